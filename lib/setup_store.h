@@ -1,0 +1,51 @@
+// The setup store: read-only access to SETUP\ADM.WDP and SETUP\SRV.WDP.
+//
+// Getters copy into std::string outputs and return 0 when found, -1 when
+// not (outputs untouched then). Fatal conditions end the program through
+// SetupError with the code's fixed message and exit status.
+#ifndef FAXGATE_LIB_SETUP_STORE_H_
+#define FAXGATE_LIB_SETUP_STORE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace faxgate {
+
+// Fatal setup codes raised by the readers.
+inline constexpr int kSetupCannotReadHeader = 1;
+inline constexpr int kSetupCannotReadAdmin = 13;
+
+// The message of a setup error code ("SETUPMGR" for codes outside the table).
+const char* SetupErrorMessage(int code);
+
+// Prints the code's message, a colon, a blank and the last system error text
+// on the standard error stream and ends the program with exit status code.
+[[noreturn]] void SetupError(int code);
+
+int GetAdministrator(std::string* out);
+int GetIncomingFaxTo(std::string* out);
+int GetPrinterDriver(std::string* out);
+
+// The watchdog period, always usable: 5..10080 minutes, 40 by default.
+int GetWatchdogMinutes();
+
+// The names (at most 8 characters each) of the services of a class (3: any),
+// in file order, skipping empty names; at most kMaxServices of them.
+inline constexpr size_t kMaxServices = 24;
+int ListServices(std::vector<std::string>* names, int service_class);
+
+int GetServiceFaxNumber(std::string* out, std::string_view service);
+// 1..20 or negative as stored; 5 for 0, text that is no number, or above 20;
+// -1 when the service is not found.
+int GetServiceMaxAttempts(std::string_view service);
+int GetDialPrefix(std::string* out);
+int GetVoiceNumber(std::string* out);
+int GetCoverPageFiles(std::string* top, std::string* bottom);
+
+// Forgets the cached admin record (tests; a program loads it once).
+void ResetSetupCacheForTest();
+
+}  // namespace faxgate
+
+#endif  // FAXGATE_LIB_SETUP_STORE_H_

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs what building and testing faxgate needs on a fresh Debian machine.
+# Packages already present are left alone; nothing is installed without need.
+set -e
+need=""
+have() { dpkg -s "$1" >/dev/null 2>&1; }
+for pkg in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev; do
+  have "$pkg" || need="$need $pkg"
+done
+if [ -n "$need" ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $need
+fi
