@@ -33,9 +33,14 @@ std::string ListPath(std::string_view name) {
   return full + path;
 }
 
-bool WriteHeader(dos::Stream& list) {
+// Puts a new header into the stream; with `flush` it goes to the file at
+// once, so that a full disk shows here. The replacement list keeps it in the
+// buffer instead: its items then reach the file in whole aligned blocks,
+// which the disk takes faster, and a failure shows at the first block.
+bool WriteHeader(dos::Stream& list, bool flush) {
   ListHeader header = MakeListHeader();
-  return list.Write(header.data(), header.size()) == header.size() && list.Flush() == 0;
+  if (list.Write(header.data(), header.size()) != header.size()) return false;
+  return !flush || list.Flush() == 0;
 }
 
 // A list write lost data: said always, and noted in the trace log for the
@@ -54,7 +59,7 @@ dos::StreamPtr CreateList(const std::string& path) {
     Debug("  (OpenList) - Error: opening new list %s.\n", path.c_str());
     return nullptr;
   }
-  bool ok = WriteHeader(*created);
+  bool ok = WriteHeader(*created, true);
   if (created->Close() != 0) ok = false;
   if (!ok) {
     // The file is ours and holds no items; a partial header would make it
@@ -104,7 +109,7 @@ dos::StreamPtr AppendList(std::string_view name) {
     return nullptr;
   }
   if (list->Length() == 0) {
-    if (!WriteHeader(*list)) {
+    if (!WriteHeader(*list, true)) {
       list->Close();
       Debug("  (AppendList) - Error: writing list header %s.\n", std::string(name).c_str());
       return nullptr;
@@ -121,7 +126,7 @@ dos::StreamPtr OpenNewList(std::string_view name) {
     Debug("  (OpenNewList) - Error: opening new list %s.\n", path.c_str());
     return nullptr;
   }
-  if (!WriteHeader(*list)) {
+  if (!WriteHeader(*list, false)) {
     list->Close();
     Debug("  (OpenList) - Error: writing header in new list %s.\n", path.c_str());
     return nullptr;

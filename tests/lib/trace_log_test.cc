@@ -126,7 +126,6 @@ TEST_F(TraceLogTest, TextsAreCutToTheirWidths) {
 }
 
 TEST_F(TraceLogTest, MissingLogDirectoryFailsQuietlyUnlessDebugging) {
-  site_.WriteFile("KVS/LOG/keep", "");
   std::filesystem::remove_all(site_.Host("KVS/LOG"));
   TraceEntry entry{.service = "FAX", .text = "x\n"};
   ::testing::internal::CaptureStdout();

@@ -283,12 +283,17 @@ TEST_F(TransitListTest, OpenNewListFailures) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "  (OpenNewList) - Error: opening new list C:\\KVS\\NOSUCHDIR\\OUTLIST.TMP.\n");
 
+  // The replacement's header waits in the stream's buffer, so a disk that
+  // cannot take it fails the list when it is closed (there is no LOG
+  // directory for the note here, which /d tells too).
   dos::InjectFault(dos::FaultOp::kWrite, ENOSPC);
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(OpenNewList(kOutList));
+  dos::StreamPtr list = OpenNewList(kOutList);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(CloseList(std::move(list)), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            std::string("  (OpenList) - Error: writing header in new list ") + kFullOut +
-                ".TMP.\n");
+            "  (WriteList) - Error: writing record on list.\n"
+            "  (writelog) UNABLE TO OPEN LOG FILE\n");
 }
 
 TEST_F(TransitListTest, OpenListCreateFailures) {
