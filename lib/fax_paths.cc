@@ -37,9 +37,13 @@ std::optional<std::string> MakeFullPath(std::string_view path) {
   }
 
   if (parts.dir.empty() || !dos::IsSeparator(parts.dir[0])) {
+    if (!dos::DriveConfigured(drive)) {
+      errno = ENODEV;
+      return FullPathFailed();
+    }
     std::string cwd;
     errno = 0;
-    if (drive < 0 || !dos::CurrentDirectory(drive, &cwd)) return FullPathFailed();
+    if (!dos::CurrentDirectory(drive, &cwd)) return FullPathFailed();
     parts.dir = cwd.empty() ? "\\" + parts.dir : "\\" + cwd + "\\" + parts.dir;
   }
   return dos::MergePath(parts);

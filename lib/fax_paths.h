@@ -20,7 +20,7 @@ namespace faxgate {
 // lower-case drive letter is taken as its capital. No value for an empty
 // path; no value and "MakeFullPath: <system error text>" on the standard
 // error stream when the current directory (of the current drive or of the
-// path's drive) cannot be read.
+// path's drive) cannot be read, or the path's drive has no root.
 std::optional<std::string> MakeFullPath(std::string_view path);
 
 // Replaces the extension of *path in place. An extension that begins with a

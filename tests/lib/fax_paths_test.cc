@@ -85,7 +85,7 @@ TEST(MakeFullPathTest, DriveWithoutRoot) {
   TempSite site;
   CaptureStderr();
   EXPECT_EQ(MakeFullPath("Q:X.TXT"), std::nullopt);
-  EXPECT_EQ(GetCapturedStderr().rfind("MakeFullPath: ", 0), 0u);
+  EXPECT_EQ(GetCapturedStderr(), "MakeFullPath: No such device\n");
 }
 
 TEST(ChangeExtensionTest, Cases) {
