@@ -163,6 +163,25 @@ TEST_F(FileUtilTest, MoveFileBetweenDrivesCopiesKeepsStampAndDeletes) {
   EXPECT_EQ(Stamp("D:\\A.DCX"), kOldStamp);
 }
 
+TEST_F(FileUtilTest, MoveFileRefusedByTheHostAcrossDevicesCopies) {
+  // One drive letter, but two host file systems: the rename fails with EXDEV.
+  site_.WriteFile("KVS/INCOMING/A.TIF", "page");
+  site_.MakeDir("KVS/OUTTRAY");
+  ASSERT_EQ(dos::SetFileTime("INCOMING\\A.TIF", kOldStamp), 0);
+  dos::InjectFault(dos::FaultOp::kRename, EXDEV);
+  EXPECT_EQ(MoveFile("INCOMING\\A.TIF", "OUTTRAY\\A.TIF"), 0);
+  EXPECT_FALSE(site_.Exists("KVS/INCOMING/A.TIF"));
+  EXPECT_EQ(site_.ReadFile("KVS/OUTTRAY/A.TIF"), "page");
+  EXPECT_EQ(Stamp("OUTTRAY\\A.TIF"), kOldStamp);
+
+  // ... and never copies over a file already there.
+  site_.WriteFile("KVS/INCOMING/A.TIF", "second page");
+  dos::InjectFault(dos::FaultOp::kRename, EXDEV);
+  EXPECT_EQ(MoveFile("INCOMING\\A.TIF", "OUTTRAY\\A.TIF"), kMoveFailed);
+  EXPECT_EQ(site_.ReadFile("KVS/INCOMING/A.TIF"), "second page");
+  EXPECT_EQ(site_.ReadFile("KVS/OUTTRAY/A.TIF"), "page");
+}
+
 TEST_F(FileUtilTest, MoveFileNeverReplacesAnExistingFile) {
   const std::string drive_d = site_.AddDrive('D');
   site_.WriteFile("KVS/A.DCX", "new");
