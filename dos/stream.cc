@@ -45,20 +45,20 @@ bool ParseMode(std::string_view mode, Mode* out) {
       return false;
     }
   }
-  unsigned access = plus ? kOpenReadWrite : 0;
+  unsigned access = plus ? kOpenReadWrite : kOpenWrite;
   switch (mode[0]) {
     case 'r':
-      out->flags = plus ? kOpenReadWrite : kOpenRead;
+      out->flags = plus ? access : kOpenRead;
       out->readable = true;
       out->writable = plus;
       break;
     case 'w':
-      out->flags = (plus ? access : kOpenWrite) | kOpenCreate | kOpenTruncate;
+      out->flags = access | kOpenCreate | kOpenTruncate;
       out->readable = plus;
       out->writable = true;
       break;
     case 'a':
-      out->flags = (plus ? access : kOpenWrite) | kOpenCreate | kOpenAppend;
+      out->flags = access | kOpenCreate | kOpenAppend;
       out->readable = plus;
       out->writable = true;
       out->append = true;
@@ -297,9 +297,16 @@ size_t Stream::WriteBinary(const unsigned char* in, size_t size) {
     SetError(write_error_);
     return n < 0 ? 0 : static_cast<size_t>(n);
   }
-  if (pos_ + size > buf_.size() && !FlushBuffer()) return 0;
-  std::memcpy(buf_.data() + pos_, in, size);
-  pos_ += size;
+  // Fill the buffer to the brim, so the file is written in whole blocks.
+  size_t done = 0;
+  if (pos_ + size > buf_.size()) {
+    done = buf_.size() - pos_;
+    std::memcpy(buf_.data() + pos_, in, done);
+    pos_ = buf_.size();
+    if (!FlushBuffer()) return 0;
+  }
+  std::memcpy(buf_.data() + pos_, in + done, size - done);
+  pos_ += size - done;
   return size;
 }
 
