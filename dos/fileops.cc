@@ -20,17 +20,12 @@ namespace {
 // devices even where their roots share a host file system, as on DOS.
 bool SameDriveHostPaths(std::string_view from, std::string_view to, std::string* host_from,
                         std::string* host_to) {
-  int drive_from = DriveOfPath(from);
-  int drive_to = DriveOfPath(to);
-  if (drive_from < 0 || drive_to < 0) {
-    errno = ENOENT;
-    return false;
-  }
-  if (drive_from != drive_to) {
+  if (!ToHostPath(from, host_from) || !ToHostPath(to, host_to)) return false;
+  if (DriveOfPath(from) != DriveOfPath(to)) {
     errno = EXDEV;
     return false;
   }
-  return ToHostPath(from, host_from) && ToHostPath(to, host_to);
+  return true;
 }
 
 bool HostExists(const std::string& host) {
