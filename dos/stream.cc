@@ -161,8 +161,7 @@ bool Stream::StartWriting() {
     return false;
   }
   if (writing_) return true;
-  if (limit_ > pos_ &&
-      SeekHandle(handle_, -static_cast<int64_t>(limit_ - pos_), SEEK_CUR) < 0) {
+  if (limit_ > pos_ && SeekHandle(handle_, -static_cast<int64_t>(limit_ - pos_), SEEK_CUR) < 0) {
     SetError(errno);
     return false;
   }

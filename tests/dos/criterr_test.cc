@@ -31,9 +31,8 @@ TEST(CritErrTest, TheHandlerGetsTheDosDeviceWord) {
     bool writing;
     uint16_t word;
   } cases[] = {
-      {0, false, 0x0000},  {2, false, 0x0002}, {2, true, 0x0102},
-      {25, true, 0x0119},  {-1, false, 0x8000}, {-1, true, 0x8100},
-      {26, false, 0x8000},
+      {0, false, 0x0000},  {2, false, 0x0002}, {2, true, 0x0102},   {25, true, 0x0119},
+      {-1, false, 0x8000}, {-1, true, 0x8100}, {26, false, 0x8000},
   };
   SetCriticalErrorHandler(RetryHandler);
   for (const auto& c : cases) {

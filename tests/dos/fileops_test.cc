@@ -22,8 +22,8 @@ TEST(FileOpsTest, RenameNeverReplaces) {
   const struct {
     const char* from;
     const char* to;
-    int error;             // 0: renamed
-    const char* made;      // host name of the new file, relative to KVS/
+    int error;         // 0: renamed
+    const char* made;  // host name of the new file, relative to KVS/
   } cases[] = {
       {"OUTLIST.TMP", "OUTLIST", EEXIST, nullptr},
       {"outlist.tmp", "outlist", EEXIST, nullptr},

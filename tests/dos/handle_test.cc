@@ -151,11 +151,11 @@ TEST(HandleTest, DeviceErrorsGoThroughTheCriticalErrorHandler) {
   const struct {
     const char* path;
     bool writing;
-    int failures;                // calls that fail with EIO
-    bool handler;                // a handler is installed
+    int failures;  // calls that fail with EIO
+    bool handler;  // a handler is installed
     std::vector<A> answers;
-    long result;                 // of the read or write of 4 bytes
-    uint16_t device_word;        // of every error the handler saw
+    long result;           // of the read or write of 4 bytes
+    uint16_t device_word;  // of every error the handler saw
   } cases[] = {
       {"IO.DAT", false, 1, true, {A::kRetry}, 4, 0x0002},
       {"IO.DAT", true, 1, true, {A::kRetry}, 4, 0x0102},

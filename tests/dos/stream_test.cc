@@ -88,7 +88,11 @@ TEST(StreamTest, TextModeReadsCrLfAsLineFeedAndEndsAtCtrlZ) {
       {"r", "stop\x1Ahidden\r\n", "stop"},
       {"r", "\x1A", ""},
       {"r", "cr\r\x1A", "cr\r"},
-      {"rb", "one\r\ntwo\x1A" "after", "one\r\ntwo\x1A" "after"},
+      {"rb",
+       "one\r\ntwo\x1A"
+       "after",
+       "one\r\ntwo\x1A"
+       "after"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.disk);
@@ -110,7 +114,9 @@ TEST(StreamTest, CarriageReturnAtTheEndOfABufferBlock) {
       {head + "\r\nnext", head + "\nnext"},
       {head + "\rnext", head + "\rnext"},
       {head + "\r", head + "\r"},
-      {head + "\r\x1A" "hidden", head + "\r"},
+      {head + "\r\x1A"
+              "hidden",
+       head + "\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(head.size()));
@@ -153,7 +159,9 @@ TEST(StreamTest, LongTextRoundTripsAcrossManyBlocks) {
 
 TEST(StreamTest, CtrlZEndsEveryTextReadUntilASeek) {
   TempSite site;
-  site.WriteFile("KVS/Z.TXT", "ab\x1A" "cd");
+  site.WriteFile("KVS/Z.TXT",
+                 "ab\x1A"
+                 "cd");
   StreamPtr s = Stream::Open("Z.TXT", "r");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(ReadAll(s.get(), 10), "ab");
@@ -180,7 +188,7 @@ TEST(StreamTest, TextAppendCutsAFinalCtrlZ) {
       {"a", "old\r\n", "old\r\nnew\r\n"},
       {"a", "", "new\r\n"},
       {"a", "x\x1Ay", "x\x1Aynew\r\n"},           // only a final mark goes
-      {"a", "x\x1A\x1A", "x\x1Anew\r\n"},          // and only one
+      {"a", "x\x1A\x1A", "x\x1Anew\r\n"},         // and only one
       {"ab", "old\r\n\x1A", "old\r\n\x1Anew\n"},  // binary keeps every byte
   };
   for (const auto& c : cases) {
@@ -338,13 +346,20 @@ TEST(StreamTest, ModeStringsDecideAccessAndTranslation) {
     bool reads;
     bool writes;
   } cases[] = {
-      {"r", true, true, true, false},   {"rb", true, false, true, false},
-      {"r+", true, true, true, true},   {"r+b", true, false, true, true},
-      {"rb+", true, false, true, true}, {"w", true, true, false, true},
-      {"wt", true, true, false, true},  {"w+b", true, false, true, true},
-      {"a", true, true, false, true},   {"a+t", true, true, true, true},
-      {"", false},                      {"x", false},
-      {"rz", false},                    {"+r", false},
+      {"r", true, true, true, false},
+      {"rb", true, false, true, false},
+      {"r+", true, true, true, true},
+      {"r+b", true, false, true, true},
+      {"rb+", true, false, true, true},
+      {"w", true, true, false, true},
+      {"wt", true, true, false, true},
+      {"w+b", true, false, true, true},
+      {"a", true, true, false, true},
+      {"a+t", true, true, true, true},
+      {"", false},
+      {"x", false},
+      {"rz", false},
+      {"+r", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
