@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/faults.h"
+#include "dos/handle.h"
 #include "tests/support/temp_site.h"
 
 namespace dos {
@@ -435,6 +436,21 @@ TEST(StreamTest, AFullDiskIsAStreamErrorAndCloseReportsIt) {
     EXPECT_EQ(errno, c.error);
     ClearFaults();
   }
+}
+
+TEST(StreamTest, AStreamOverAHandleOwnsIt) {
+  TempSite site;
+  int h = OpenHandle("H.TXT", kOpenReadWrite | kOpenCreate);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(Stream::FromHandle(h, "q"), nullptr);  // refused, handle kept
+  StreamPtr s = Stream::FromHandle(h, "w");
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->text());
+  EXPECT_EQ(s->Write("line\n"), 5u);
+  EXPECT_EQ(s->Close(), 0);
+  EXPECT_EQ(CloseHandle(h), -1);  // the stream closed it
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(site.ReadFile("KVS/H.TXT"), "line\r\n");
 }
 
 TEST(StreamTest, AClosedStreamRefusesWork) {
