@@ -1,0 +1,149 @@
+#include "dos/resolve.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "dos/dospath.h"
+#include "dos/drives.h"
+
+namespace dos {
+
+namespace {
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// The name under which component exists in host directory dir: the exact
+// name when it exists, else the first entry (in name order) equal to it
+// ignoring case, else the component in upper case, as DOS creates it.
+std::string MatchComponent(const std::string& dir, const std::string& component) {
+  struct stat st;
+  std::string exact = dir == "/" ? "/" + component : dir + "/" + component;
+  if (lstat(exact.c_str(), &st) == 0) return component;
+  std::string best;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (EqualsIgnoreAsciiCase(name, component) && (best.empty() || name < best))
+        best = std::string(name);
+    }
+    closedir(d);
+  }
+  return best.empty() ? UpperAscii(component) : best;
+}
+
+void AppendComponents(std::string_view text, std::vector<std::string>* components) {
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = i;
+    while (j < text.size() && !IsSeparator(text[j])) ++j;
+    std::string_view part = text.substr(i, j - i);
+    if (part.empty() || part == ".") {
+      // nothing: "\\" runs and "." stay where they are
+    } else if (part == "..") {
+      // Never above the drive root.
+      if (!components->empty()) components->pop_back();
+    } else {
+      components->emplace_back(part);
+    }
+    i = j + 1;
+  }
+}
+
+// Resolves a located path on the host: the host path and the components as
+// found on disk.
+void ResolveOnHost(const DosLocation& location, std::string* host,
+                   std::vector<std::string>* found) {
+  std::string path = DriveRoot(location.drive);
+  for (const std::string& component : location.components) {
+    std::string name = MatchComponent(path, component);
+    if (found) found->push_back(name);
+    path = path == "/" ? "/" + name : path + "/" + name;
+  }
+  *host = path;
+}
+
+}  // namespace
+
+bool LocateDosPath(std::string_view path, DosLocation* location) {
+  *location = DosLocation();
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  int drive;
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = DriveNumber(rest[0]);
+    rest.remove_prefix(2);
+  } else {
+    drive = CurrentDrive();
+  }
+  if (!DriveConfigured(drive)) {
+    errno = drive < 0 ? ENOENT : ENODEV;
+    return false;
+  }
+  location->drive = drive;
+  if (rest.empty() || !IsSeparator(rest.front())) {
+    std::string current;
+    if (!CurrentDirectory(drive, &current)) {
+      errno = ENOENT;
+      return false;
+    }
+    AppendComponents(current, &location->components);
+  }
+  AppendComponents(rest, &location->components);
+  return true;
+}
+
+bool AbsoluteDosPath(std::string_view path, std::string* absolute) {
+  DosLocation location;
+  if (!LocateDosPath(path, &location)) return false;
+  std::string host;
+  std::vector<std::string> found;
+  ResolveOnHost(location, &host, &found);
+  std::string out(1, static_cast<char>('A' + location.drive));
+  out += ":\\";
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (i) out += '\\';
+    out += found[i];
+  }
+  *absolute = out;
+  return true;
+}
+
+bool ToHostPath(std::string_view path, std::string* host_path) {
+  DosLocation location;
+  if (!LocateDosPath(path, &location)) return false;
+  ResolveOnHost(location, host_path, nullptr);
+  return true;
+}
+
+int DriveOfPath(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') {
+    int drive = DriveNumber(path[0]);
+    return DriveConfigured(drive) ? drive : -1;
+  }
+  return CurrentDrive();
+}
+
+}  // namespace dos
