@@ -156,7 +156,7 @@ int RunProgram(std::string_view program, const std::vector<std::string>& args,
 
   std::string host;
   if (!ToHostPath(program, &host)) {
-    if (errno == 0) errno = ENOENT;
+    errno = ENOENT;  // on no drive there is no such file
     return -1;
   }
   struct stat st;
