@@ -26,8 +26,8 @@ std::string FormatTime(int32_t t) {
   if (t == 0) return "0";
   dos::LocalTime lt = dos::ToLocalTime(static_cast<std::time_t>(t));
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%ld)", lt.year, lt.month,
-                lt.day, lt.hour, lt.minute, lt.second, static_cast<long>(t));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%ld)", lt.year, lt.month, lt.day,
+                lt.hour, lt.minute, lt.second, static_cast<long>(t));
   return buf;
 }
 
@@ -244,8 +244,8 @@ int PrintList(std::string_view list, bool json, std::FILE* out, std::string* err
                                   static_cast<int64_t>(kListItemSize)
                             : 0;
   if (rest != 0) {
-    *warning = ListError(list, "the last " + std::to_string(rest) +
-                                   " bytes are a truncated item and were skipped");
+    *warning = ListError(
+        list, "the last " + std::to_string(rest) + " bytes are a truncated item and were skipped");
   }
   if (json) {
     text += count == 0 ? "]\n" : "\n]\n";
@@ -296,8 +296,7 @@ int CheckAddRequest(const AddRequest& request, std::string* error) {
   for (const Value& v : values) {
     if (v.text->size() > v.field.width - 1) {
       *error = std::string(v.option) + " value is " + std::to_string(v.text->size()) +
-               " characters long; the field holds at most " +
-               std::to_string(v.field.width - 1);
+               " characters long; the field holds at most " + std::to_string(v.field.width - 1);
       return -1;
     }
   }
@@ -320,8 +319,8 @@ ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::t
   return item;
 }
 
-int AppendItem(std::string_view list, const AddRequest& request, std::time_t now,
-               int* number, std::string* error) {
+int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+               std::string* error) {
   if (CheckAddRequest(request, error) != 0) return -1;
 
   int64_t length = 0;
@@ -342,9 +341,9 @@ int AppendItem(std::string_view list, const AddRequest& request, std::time_t now
       return -1;
     }
     // An item behind a truncated one could never be read again.
-    if (length > 0 && (length - static_cast<int64_t>(kListHeaderSize)) %
-                              static_cast<int64_t>(kListItemSize) !=
-                          0) {
+    if (length > 0 &&
+        (length - static_cast<int64_t>(kListHeaderSize)) % static_cast<int64_t>(kListItemSize) !=
+            0) {
       *error = ListError(list, "ends in a truncated item; not changed");
       return -1;
     }
@@ -393,8 +392,8 @@ int AppendItem(std::string_view list, const AddRequest& request, std::time_t now
     ++copied;
   }
   if (copied != expected)
-    return fail(ListError(list, "cannot read item " + std::to_string(copied + 1) + ": " +
-                                    dos::LastErrorText()));
+    return fail(ListError(
+        list, "cannot read item " + std::to_string(copied + 1) + ": " + dos::LastErrorText()));
   in.reset();
 
   const ListItem added = MakeOutboundItem(request, static_cast<int16_t>(next), now);

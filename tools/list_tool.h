@@ -59,8 +59,8 @@ ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::t
 // never left half-written. A missing list is created with a header. The item
 // number is the last item's plus one (1 in a list without items); it is
 // returned in *number. 0, or -1 with *error set and the list unchanged.
-int AppendItem(std::string_view list, const AddRequest& request, std::time_t now,
-               int* number, std::string* error);
+int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+               std::string* error);
 
 // The whole program; returns its exit status: 0 done, 1 failed, 2 bad usage.
 int RunListTool(int argc, char** argv);

@@ -95,8 +95,8 @@ int ReadSetupFiles(SetupConfig* config, std::string* error, std::string* warning
       return -1;
     }
     if (got > 0) {
-      *warning = Failure(kServiceFile, std::to_string(got) +
-                                           " bytes after the last service record skipped");
+      *warning = Failure(kServiceFile,
+                         std::to_string(got) + " bytes after the last service record skipped");
     }
     break;
   }
@@ -135,9 +135,8 @@ int WriteSetupFiles(const SetupConfig& config, std::string* error) {
     return -1;
   }
   if (dos::ReplaceFile(kServiceTemp, kServiceFile) != 0) {
-    *error = Failure(kServiceFile, "cannot replace: " + dos::LastErrorText() + " (" +
-                                       kAdminFile + " was written, " + kServiceFile +
-                                       " is unchanged)");
+    *error = Failure(kServiceFile, "cannot replace: " + dos::LastErrorText() + " (" + kAdminFile +
+                                       " was written, " + kServiceFile + " is unchanged)");
     dos::DeleteFile(kServiceTemp);
     return -1;
   }

@@ -26,8 +26,7 @@ constexpr Field<AdminSettings> kAdminFields[] = {
     {"incoming_fax_to", admin::kIncomingFaxTo, &AdminSettings::incoming_fax_to,
      Check::kIncomingFaxTo},
     {"printer_driver", admin::kPrinterDriver, &AdminSettings::printer_driver, Check::kText},
-    {"watchdog_minutes", admin::kWatchdogMinutes, &AdminSettings::watchdog_minutes,
-     Check::kNumber},
+    {"watchdog_minutes", admin::kWatchdogMinutes, &AdminSettings::watchdog_minutes, Check::kNumber},
 };
 
 // The class word sits between type and fax number in the text form; it is
@@ -125,9 +124,7 @@ bool DecodeValue(std::string_view raw, std::string* value, std::string* why) {
         i += 2;
         break;
       }
-      default:
-        *why = std::string("unknown escape \\") + raw[i];
-        return false;
+      default: *why = std::string("unknown escape \\") + raw[i]; return false;
     }
   }
   if (i >= raw.size()) {
@@ -179,13 +176,11 @@ std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 // Checks a value against what its field takes; empty when it is fine.
 std::string CheckValue(Check check, const char* key, const std::string& v) {
   if (v.size() > kMaxValue) {
-    return "value of " + Quoted(key) + " longer than " + std::to_string(kMaxValue) +
-           " characters";
+    return "value of " + Quoted(key) + " longer than " + std::to_string(kMaxValue) + " characters";
   }
   long number;
   switch (check) {
-    case Check::kText:
-      break;
+    case Check::kText: break;
     case Check::kNumber:
       if (!v.empty() && !IsNumber(v, &number))
         return Quoted(key) + " is not a number from -32768 to 32767: " + v;
@@ -201,8 +196,8 @@ std::string CheckValue(Check check, const char* key, const std::string& v) {
     case Check::kName:
       if (v.empty()) return "empty service name";
       if (v.size() > kMaxServiceName)
-        return "service name " + Quoted(v) + " longer than " +
-               std::to_string(kMaxServiceName) + " characters";
+        return "service name " + Quoted(v) + " longer than " + std::to_string(kMaxServiceName) +
+               " characters";
       break;
   }
   return "";
@@ -242,8 +237,7 @@ bool FinishService(OpenService* open, SetupConfig* config, std::string* error) {
     if (other.service_class == s.service_class) ++same;
   if (same >= kMaxServices) {
     *error = LineError(open->line, "more than " + std::to_string(kMaxServices) +
-                                       " services of class " +
-                                       std::to_string(s.service_class));
+                                       " services of class " + std::to_string(s.service_class));
     return false;
   }
   config->services.push_back(s);
@@ -353,8 +347,7 @@ int ParseSetupText(std::string_view text, SetupConfig* config, std::string* erro
     }
     if (!known) {
       *error = LineError(line_number, "unknown key " + Quoted(key) + " in [" +
-                                          (section == Section::kAdmin ? "admin" : "service") +
-                                          "]");
+                                          (section == Section::kAdmin ? "admin" : "service") + "]");
       return -1;
     }
     if (!problem.empty()) {

@@ -76,8 +76,8 @@ int Write(const char* source) {
   SetupConfig config;
   std::string error;
   if (ParseSetupText(text, &config, &error) != 0) {
-    return Fail(std::string(source && std::strcmp(source, "-") != 0 ? source : "<stdin>") +
-                ": " + error);
+    return Fail(std::string(source && std::strcmp(source, "-") != 0 ? source : "<stdin>") + ": " +
+                error);
   }
   if (WriteSetupFiles(config, &error) != 0) return Fail(error);
   return 0;
@@ -89,8 +89,7 @@ int Print() {
   if (ReadSetupFiles(&config, &error, &warning) != 0) return Fail(error);
   if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
   std::string text = FormatSetupText(config);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fflush(stdout) != 0) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     return Fail(std::string("cannot write standard output: ") + std::strerror(errno));
   }
   return 0;

@@ -43,8 +43,8 @@ std::string ListBytes(std::initializer_list<int> numbers) {
     item[2] = static_cast<char>(n & 0xFF);
     item[3] = static_cast<char>(n >> 8);
     item.replace(8, 3, "EMS");
-    item[100] = 'x';  // inside file_list, so each item is recognisable
-    item[101] = static_cast<char>('0' + n % 10);
+    item[17] = 'x';  // the file_list, so each item is recognisable
+    item[18] = static_cast<char>('0' + (n + 10) % 10);
     file += item;
   }
   return file;
@@ -105,9 +105,9 @@ TEST(ListToolTest, ParseDue) {
       {"NOW", -1, 0},
   };
   for (const auto& t : cases) {
-    int32_t due = 0;
+    int32_t due = -7;
     EXPECT_EQ(ParseDue(t.text, now, &due), t.rc) << t.text;
-    if (t.rc == 0) EXPECT_EQ(due, t.due) << t.text;
+    EXPECT_EQ(due, t.rc == 0 ? t.due : -7) << t.text;
   }
 }
 
@@ -117,12 +117,9 @@ TEST(ListToolTest, ChecksEveryValueAgainstItsFieldWidth) {
     std::string AddRequest::*member;
     size_t width;
   } fields[] = {
-      {"--service", &AddRequest::service, 9},
-      {"--fax-number", &AddRequest::fax_number, 80},
-      {"--recipient", &AddRequest::recipient, 65},
-      {"--sender", &AddRequest::sender, 74},
-      {"--files", &AddRequest::files, 540},
-      {"--options", &AddRequest::options, 700},
+      {"--service", &AddRequest::service, 9},      {"--fax-number", &AddRequest::fax_number, 80},
+      {"--recipient", &AddRequest::recipient, 65}, {"--sender", &AddRequest::sender, 74},
+      {"--files", &AddRequest::files, 540},        {"--options", &AddRequest::options, 700},
   };
   for (const auto& f : fields) {
     AddRequest r;
@@ -177,8 +174,8 @@ TEST(ListToolTest, ShowsAnItemReadably) {
   const struct {
     int16_t status;
     const char* name;
-  } statuses[] = {{0, "sent"}, {1, "rejected"}, {2, "pending"}, {12, "submitted"},
-                  {3, "unknown"}, {-1, "unknown"}};
+  } statuses[] = {{0, "sent"},       {1, "rejected"}, {2, "pending"},
+                  {12, "submitted"}, {3, "unknown"},  {-1, "unknown"}};
   for (const auto& s : statuses) {
     item.set_status(s.status);
     std::string title = FormatItemText(item);
@@ -230,18 +227,18 @@ TEST(ListToolTest, AppendCreatesAMissingListWithAHeader) {
 
   const size_t i = 246;
   EXPECT_EQ(NumberAt(file, i + 0, 2), 0);
-  EXPECT_EQ(NumberAt(file, i + 2, 2), 1);        // item_number
-  EXPECT_EQ(NumberAt(file, i + 4, 2), 4);        // attempts_left
-  EXPECT_EQ(NumberAt(file, i + 6, 2), 0);        // event_number
-  EXPECT_EQ(TextAt(file, i + 8, 9), "FAX");      // service
+  EXPECT_EQ(NumberAt(file, i + 2, 2), 1);    // item_number
+  EXPECT_EQ(NumberAt(file, i + 4, 2), 4);    // attempts_left
+  EXPECT_EQ(NumberAt(file, i + 6, 2), 0);    // event_number
+  EXPECT_EQ(TextAt(file, i + 8, 9), "FAX");  // service
   EXPECT_EQ(TextAt(file, i + 17, 540), "A.TXT,B.PCX");
-  EXPECT_EQ(TextAt(file, i + 557, 74), "( )");   // sender
-  EXPECT_EQ(TextAt(file, i + 631, 80), "");      // message_ref
+  EXPECT_EQ(TextAt(file, i + 557, 74), "( )");  // sender
+  EXPECT_EQ(TextAt(file, i + 631, 80), "");     // message_ref
   EXPECT_EQ(TextAt(file, i + 711, 80), "+41 1 234");
   EXPECT_EQ(TextAt(file, i + 791, 65), "Hans");
   EXPECT_EQ(TextAt(file, i + 856, 500), "");
   EXPECT_EQ(TextAt(file, i + 1516, 700), "F2");
-  EXPECT_EQ(NumberAt(file, i + 2220, 2), 2);     // status pending
+  EXPECT_EQ(NumberAt(file, i + 2220, 2), 2);  // status pending
   EXPECT_EQ(NumberAt(file, i + 2222, 4), 1700000000);
   EXPECT_EQ(NumberAt(file, i + 2226, 4), 1700000600);
   EXPECT_FALSE(site.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
@@ -340,6 +337,7 @@ TEST(ListToolTest, PrintShowsEveryItem) {
   ASSERT_NE(c, std::string::npos) << text;
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
+  EXPECT_EQ(text.find("  files           x9\n", a), text.find("  files ", b)) << text;
   EXPECT_EQ(text.substr(text.size() - 9), "\n3 items\n");
 
   std::string json = PrintToString("TRANSITLIST\\OUTLIST", true, &rc, &error, &warning);
@@ -356,17 +354,17 @@ TEST(ListToolTest, PrintOfEmptyTruncatedAndBadLists) {
     std::string bytes;
     bool missing;
     int rc;
-    const char* json;
+    const char* json_start;  // of the output
     const char* error;
     const char* warning;
   } cases[] = {
       {"empty file", "", false, 0, "[]\n", "", ""},
       {"header only", ListBytes({}), false, 0, "[]\n", "", ""},
-      {"truncated item", ListBytes({1}) + std::string(10, 'z'), false, 0, nullptr, "",
+      {"truncated item", ListBytes({4}) + std::string(10, 'z'), false, 0,
+       "[\n  {\"item_number\": 4, ", "",
        "TRANSITLIST\\OUTLIST: the last 10 bytes are a truncated item and were skipped"},
       {"bad header", std::string(245, 'h'), false, -1, "",
-       "TRANSITLIST\\OUTLIST: bad header: the file is shorter than a list header (245 bytes)",
-       ""},
+       "TRANSITLIST\\OUTLIST: bad header: the file is shorter than a list header (245 bytes)", ""},
       {"missing", "", true, -1, "", "TRANSITLIST\\OUTLIST: no such list", ""},
   };
   for (const auto& t : cases) {
@@ -380,10 +378,17 @@ TEST(ListToolTest, PrintOfEmptyTruncatedAndBadLists) {
     std::string error, warning;
     std::string json = PrintToString("TRANSITLIST\\OUTLIST", true, &rc, &error, &warning);
     EXPECT_EQ(rc, t.rc) << t.name;
-    if (t.json) EXPECT_EQ(json, t.json) << t.name;
-    if (rc != 0) EXPECT_EQ(error, t.error) << t.name;
+    EXPECT_EQ(json.substr(0, std::strlen(t.json_start)), t.json_start) << t.name;
+    if (rc == 0) {
+      EXPECT_EQ(json.find("{\"item_number\"", std::strlen(t.json_start)), std::string::npos) << "more items: " << json;
+    } else {
+      EXPECT_EQ(json, "") << t.name;
+      EXPECT_EQ(error, t.error) << t.name;
+    }
     EXPECT_EQ(warning, t.warning) << t.name;
-    if (t.missing) EXPECT_FALSE(site.Exists(kOutPath)) << "print created the list";
+    if (t.missing) {
+      EXPECT_FALSE(site.Exists(kOutPath)) << "print created the list";
+    }
   }
 }
 

@@ -64,7 +64,8 @@ void ExpectZeroOutside(const std::string& file, size_t from, size_t to,
                        const std::vector<std::pair<size_t, size_t>>& fields) {
   for (size_t i = from; i < to; ++i) {
     bool inside = false;
-    for (const auto& [offset, width] : fields) inside = inside || (i >= offset && i < offset + width);
+    for (const auto& [offset, width] : fields)
+      inside = inside || (i >= offset && i < offset + width);
     if (!inside) {
       ASSERT_EQ(file[i], '\0') << "byte " << i;
     }

@@ -64,15 +64,16 @@ TEST(SetupTextTest, ClassOfType) {
   const struct {
     const char* type;
     int service_class;
-  } cases[] = {{"EMS", 0}, {"TLX", 1}, {"FAX", 2}, {"Fax", 2}, {"tlx", 1},
-               {"FAXX", -1}, {"", -1}, {" FAX", -1}};
+  } cases[] = {{"EMS", 0}, {"TLX", 1},   {"FAX", 2}, {"Fax", 2},
+               {"tlx", 1}, {"FAXX", -1}, {"", -1},   {" FAX", -1}};
   for (const auto& t : cases) EXPECT_EQ(ClassOfType(t.type), t.service_class) << t.type;
 }
 
 TEST(SetupTextTest, RejectsBadInputWithItsLineNumber) {
   const std::string long_value(80, 'x');
   std::string many_fax;
-  for (int i = 0; i < 25; ++i) many_fax += "[service]\nname = F" + std::to_string(i) + "\ntype = FAX\n";
+  for (int i = 0; i < 25; ++i)
+    many_fax += "[service]\nname = F" + std::to_string(i) + "\ntype = FAX\n";
   std::string many_mixed;  // 24 of each class are fine
   for (int i = 0; i < 24; ++i) {
     many_mixed += "[service]\nname = F" + std::to_string(i) + "\ntype = FAX\n";

@@ -36,7 +36,7 @@ std::string ShellQuote(const std::string& s) {
 // Runs a command line of the site's tools in the gateway root (the working
 // directory the site set up); "faxgate-" names are taken from the build.
 Result RunTools(const TempSite& site, const std::vector<std::string>& args,
-           const std::string& input = "") {
+                const std::string& input = "") {
   std::string cmd;
   for (const std::string& a : args) {
     if (!cmd.empty()) cmd += ' ';
@@ -70,10 +70,10 @@ long JsonNumber(const std::string& json, size_t from, const std::string& key) {
 TEST(ToolsCliTest, AddTwoItemsThenPrintThemAsJson) {
   TempSite site;
   const std::time_t before = std::time(nullptr);
-  Result a = RunTools(site, {"faxgate-list", "add", "--service", "FAX2", "--fax-number",
-                        "+41 1 234 56 78", "--recipient", "Hans Muster", "--sender",
-                        "(Anna) ANNA@HQ", "--files", "A.TXT,B.PCX", "--options=F1",
-                        "--attempts", "5", "--due", "1800000000"});
+  Result a =
+      RunTools(site, {"faxgate-list", "add", "--service", "FAX2", "--fax-number", "+41 1 234 56 78",
+                      "--recipient", "Hans Muster", "--sender", "(Anna) ANNA@HQ", "--files",
+                      "A.TXT,B.PCX", "--options=F1", "--attempts", "5", "--due", "1800000000"});
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, "added item 1 to TRANSITLIST\\OUTLIST\n");
   Result b = RunTools(site, {"faxgate-list", "add", "--fax-number", "0041", "--files", "C.TXT"});
@@ -93,12 +93,11 @@ TEST(ToolsCliTest, AddTwoItemsThenPrintThemAsJson) {
   EXPECT_EQ(json.find("{\"item_number\"", second + 1), std::string::npos) << "a third item";
   const std::string one = json.substr(first, second - first);
   const std::string two = json.substr(second);
-  for (const char* field :
-       {"\"status\": 2, \"status_name\": \"pending\"", "\"attempts_left\": 5",
-        "\"service\": \"FAX2\"", "\"fax_number\": \"+41 1 234 56 78\"",
-        "\"recipient\": \"Hans Muster\"", "\"sender\": \"(Anna) ANNA@HQ\"",
-        "\"file_list\": \"A.TXT,B.PCX\"", "\"fax_options\": \"F1\"", "\"notice_text\": \"\"",
-        "\"due_time\": 1800000000"}) {
+  for (const char* field : {"\"status\": 2, \"status_name\": \"pending\"", "\"attempts_left\": 5",
+                            "\"service\": \"FAX2\"", "\"fax_number\": \"+41 1 234 56 78\"",
+                            "\"recipient\": \"Hans Muster\"", "\"sender\": \"(Anna) ANNA@HQ\"",
+                            "\"file_list\": \"A.TXT,B.PCX\"", "\"fax_options\": \"F1\"",
+                            "\"notice_text\": \"\"", "\"due_time\": 1800000000"}) {
     EXPECT_NE(one.find(field), std::string::npos) << field << "\n" << one;
   }
   for (const char* field :
@@ -123,13 +122,12 @@ TEST(ToolsCliTest, AddTwoItemsThenPrintThemAsJson) {
 TEST(ToolsCliTest, AddsToTheInboundListToo) {
   TempSite site;
   Result a = RunTools(site, {"faxgate-list", "add", "TRANSITLIST\\INLIST", "--fax-number", "( )",
-                        "--files", "INCOMING\\FAX0001.DCX", "--service", "EMS"});
+                             "--files", "INCOMING\\FAX0001.DCX", "--service", "EMS"});
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_FALSE(site.Exists(kOutPath));
   Result p = RunTools(site, {"faxgate-list", "print", "--json", "transitlist/inlist"});
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_NE(p.out.find("\"file_list\": \"INCOMING\\\\FAX0001.DCX\""), std::string::npos)
-      << p.out;
+  EXPECT_NE(p.out.find("\"file_list\": \"INCOMING\\\\FAX0001.DCX\""), std::string::npos) << p.out;
 }
 
 TEST(ToolsCliTest, TooLongRecipientIsRefusedAndTheListIsUnchanged) {
@@ -137,7 +135,7 @@ TEST(ToolsCliTest, TooLongRecipientIsRefusedAndTheListIsUnchanged) {
   ASSERT_EQ(RunTools(site, {"faxgate-list", "add", "--fax-number", "1", "--files", "A"}).status, 0);
   const std::string before = site.ReadFile(kOutPath);
   Result r = RunTools(site, {"faxgate-list", "add", "--fax-number", "2", "--files", "B",
-                        "--recipient", std::string(65, 'R')});
+                             "--recipient", std::string(65, 'R')});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "faxgate-list: --recipient value is 65 characters long; the field holds at most 64\n");
@@ -145,7 +143,7 @@ TEST(ToolsCliTest, TooLongRecipientIsRefusedAndTheListIsUnchanged) {
   EXPECT_FALSE(site.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
   // One character less fits.
   EXPECT_EQ(RunTools(site, {"faxgate-list", "add", "--fax-number", "2", "--files", "B",
-                       "--recipient", std::string(64, 'R')})
+                            "--recipient", std::string(64, 'R')})
                 .status,
             0);
 }
