@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lib/list_format.h"
+#include "lib/transit_list.h"
 #include "tests/support/temp_site.h"
 
 namespace faxgate::tools {
@@ -244,6 +245,41 @@ TEST(ListToolTest, AppendCreatesAMissingListWithAHeader) {
   EXPECT_FALSE(site.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
 }
 
+// The gateway's own list readers take the appended items as they are meant.
+TEST(ListToolTest, TheGatewayReadsTheAppendedItems) {
+  TempSite site;
+  AddRequest r;
+  r.fax_number = "0041";
+  r.files = "A.TXT";
+  r.due_time = 1700000300;
+  int number = 0;
+  std::string error;
+  ASSERT_EQ(AppendItem(kOutList, r, 1700000000, &number, &error), 0) << error;
+  r.recipient = "Second";
+  ASSERT_EQ(AppendItem(kOutList, r, 1700000001, &number, &error), 0) << error;
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(NextItemNumber(kOutList), 3);
+
+  dos::StreamPtr list = OpenList(kOutList);
+  ASSERT_NE(list, nullptr);
+  ListItem item;
+  ASSERT_EQ(ReadList(*list, &item), 0);
+  EXPECT_EQ(item.item_number(), 1);
+  EXPECT_EQ(item.status(), kStatusPending);
+  EXPECT_EQ(item.attempts_left(), 3);
+  EXPECT_EQ(item.service(), "FAX");
+  EXPECT_EQ(item.sender(), "( )");
+  EXPECT_EQ(item.fax_number(), "0041");
+  EXPECT_EQ(item.file_list(), "A.TXT");
+  EXPECT_EQ(item.recipient(), "");
+  EXPECT_EQ(item.created_time(), 1700000000);
+  EXPECT_EQ(item.due_time(), 1700000300);
+  ASSERT_EQ(ReadList(*list, &item), 0);
+  EXPECT_EQ(item.item_number(), 2);
+  EXPECT_EQ(item.recipient(), "Second");
+  EXPECT_EQ(ReadList(*list, &item), -1);
+}
+
 TEST(ListToolTest, AppendKeepsTheListAndNumbersAfterTheLastItem) {
   const struct {
     std::string before;
@@ -380,7 +416,8 @@ TEST(ListToolTest, PrintOfEmptyTruncatedAndBadLists) {
     EXPECT_EQ(rc, t.rc) << t.name;
     EXPECT_EQ(json.substr(0, std::strlen(t.json_start)), t.json_start) << t.name;
     if (rc == 0) {
-      EXPECT_EQ(json.find("{\"item_number\"", std::strlen(t.json_start)), std::string::npos) << "more items: " << json;
+      EXPECT_EQ(json.find("{\"item_number\"", std::strlen(t.json_start)), std::string::npos)
+          << "more items: " << json;
     } else {
       EXPECT_EQ(json, "") << t.name;
       EXPECT_EQ(error, t.error) << t.name;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/setup_format.h"
+#include "lib/setup_store.h"
 #include "tests/support/temp_site.h"
 #include "tools/setup_text.h"
 
@@ -115,6 +116,39 @@ TEST(SetupFilesTest, WritesFieldsAtTheirOffsets) {
   }
   EXPECT_FALSE(site.Exists("KVS/SETUP/ADM.TMP"));
   EXPECT_FALSE(site.Exists("KVS/SETUP/SRV.TMP"));
+}
+
+// The gateway's own setup readers find every setting where the tool put it.
+TEST(SetupFilesTest, TheGatewayReadsWhatItWrote) {
+  TempSite site;
+  std::string error;
+  ASSERT_EQ(WriteSetupFiles(SampleConfig(), &error), 0) << error;
+  ResetSetupCacheForTest();
+  std::string text, top, bottom;
+  ASSERT_EQ(GetAdministrator(&text), 0);
+  EXPECT_EQ(text, "GATEADMIN");
+  ASSERT_EQ(GetIncomingFaxTo(&text), 0);
+  EXPECT_EQ(text, "Printer");
+  ASSERT_EQ(GetPrinterDriver(&text), 0);
+  EXPECT_EQ(text, "HPLJ4");
+  EXPECT_EQ(GetWatchdogMinutes(), 40);
+  std::vector<std::string> names;
+  ASSERT_EQ(ListServices(&names, kClassFax), 0);
+  EXPECT_EQ(names, std::vector<std::string>({"FAX"}));
+  ASSERT_EQ(ListServices(&names, kClassAny), 0);
+  EXPECT_EQ(names, std::vector<std::string>({"FAX", "MHS", "TELEX"}));
+  EXPECT_EQ(ListServices(&names, kClassTlx), -1);  // TELEX carries class 0x0201
+  ASSERT_EQ(GetServiceFaxNumber(&text, "fax"), 0);
+  EXPECT_EQ(text, "+41 1 234 56 78");
+  EXPECT_EQ(GetServiceMaxAttempts("FAX"), 7);
+  EXPECT_EQ(GetServiceMaxAttempts("MHS"), 5);  // empty text
+  ASSERT_EQ(GetDialPrefix(&text), 0);
+  EXPECT_EQ(text, "0,");
+  ASSERT_EQ(GetVoiceNumber(&text), 0);
+  EXPECT_EQ(text, "+41 1 234 56 00");
+  ASSERT_EQ(GetCoverPageFiles(&top, &bottom), 0);
+  EXPECT_EQ(top, "TOP");
+  EXPECT_EQ(bottom, "BOTTOM");
 }
 
 TEST(SetupFilesTest, ReadsBackWhatItWrote) {
