@@ -15,6 +15,7 @@
 #include "dos/keyboard.h"
 #include "flipset/cfax_file.h"
 #include "flipset/pcx_file.h"
+#include "flipset/phio.h"
 #include "flipset/pixmap.h"
 
 namespace flipset {
@@ -107,6 +108,18 @@ int CopyDcxPage(int dcx, const DcxPage& page, int temp) {
 struct TempFileRemover {
   ~TempFileRemover() { dos::DeleteFile(kTempFile); }
 };
+
+// The bits per pixel a PCX header gives, read on its own: -1 when the
+// file has no header. A page of more than one bit is refused as such, also
+// when the rest of its header is not one the reader takes.
+int PcxPixBits(std::string_view name) {
+  int h = phopen(name, kPhRead);
+  if (!h) return -1;
+  unsigned char head[kPcxHeadSize];
+  size_t n = phread(h, head, sizeof head);
+  phclose(h);
+  return n == sizeof head ? head[pcxhead::kPixBits] : -1;
+}
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -213,7 +226,7 @@ bool file_exists(std::string_view name) {
   int h = dos::OpenHandle(name, dos::kOpenRead);
   if (h < 0) return false;
   dos::CloseHandle(h);
-  return !dos::IsDirectory(name);
+  return true;
 }
 
 void SplitArguments(std::string_view in, std::string_view out) {
@@ -252,7 +265,10 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   pcxfile pcx{};
   pcx.wbuffer = inbuff.data();
   pcx.wbufsize = static_cast<int>(inbuff.size());
-  if (!OpenPCXFile(&pcx, pcxname, kPcxRead)) return kFlipOpenInput;
+  if (!OpenPCXFile(&pcx, pcxname, kPcxRead)) {
+    const int bits = PcxPixBits(pcxname);
+    return bits >= 0 && bits != 1 ? kFlipConversion : kFlipOpenInput;
+  }
   // Only a one-bit page is a fax page: more bits per pixel are refused
   // before anything else about the page is looked at, and so is a header
   // whose window or line layout holds no pixels.

@@ -1,0 +1,228 @@
+// Page files for the converter's tests: PCX pages, DCX files and CFAX page
+// files built in memory, and readers that give back a page's pixels.
+//
+// Rows are pixmap rows: (width + 7) / 8 bytes, bit 1 = black, leftmost
+// pixel in the top bit.
+#ifndef FAXGATE_TESTS_FLIPSET_PAGE_FILES_H_
+#define FAXGATE_TESTS_FLIPSET_PAGE_FILES_H_
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/fax_page_generator.h"
+#include "dos/endian.h"
+#include "flipset/cfax_codec.h"
+#include "flipset/cfax_file.h"
+#include "flipset/cfax_format.h"
+#include "flipset/dcx_format.h"
+#include "flipset/pcx_codec.h"
+#include "flipset/pcx_file.h"
+#include "flipset/pcx_format.h"
+#include "flipset/pixmap.h"
+
+namespace flipset::testfiles {
+
+using Row = std::vector<unsigned char>;
+using Rows = std::vector<Row>;
+
+struct PcxSpec {
+  int width = kFaxLinePixels;
+  int pixbits = 1;
+  int planes = 1;
+  int linelen = 0;        // 0: the even byte count the width needs
+  int encoding = 1;
+  bool white_is_zero = false;  // palette white at 0, black at 1, bit 0 white
+};
+
+inline int RowBytesFor(int width) { return (width + 7) / 8; }
+
+// A PCX file holding the rows (each plane holds the same bits).
+inline std::string PcxPage(const Rows& rows, const PcxSpec& spec = {}) {
+  pcxfhead h;
+  h.manuid = kPcxManufacturer;
+  h.version = 5;
+  h.encoding = static_cast<uint8_t>(spec.encoding);
+  h.pixbits = static_cast<uint8_t>(spec.pixbits);
+  h.winminx = 0;
+  h.winminy = 0;
+  h.winmaxx = static_cast<int16_t>(spec.width - 1);
+  h.winmaxy = static_cast<int16_t>(static_cast<int>(rows.size()) - 1);
+  h.horires = 204;
+  h.vertres = 196;
+  h.planes = static_cast<uint8_t>(spec.planes);
+  const int linelen = spec.linelen > 0 ? spec.linelen : (spec.width + 15) / 16 * 2;
+  h.linelen = static_cast<int16_t>(linelen);
+  if (spec.white_is_zero) {
+    for (int i = 0; i < 3; ++i) h.palette[static_cast<size_t>(i)] = 0xFF;
+  }
+  std::string file(kPcxHeadSize, '\0');
+  EncodePcxHead(h, reinterpret_cast<unsigned char*>(file.data()));
+  Row plane(static_cast<size_t>(linelen));
+  std::vector<unsigned char> codes(PcxCodesBound(plane.size()));
+  for (const Row& row : rows) {
+    std::fill(plane.begin(), plane.end(), 0);
+    std::copy_n(row.begin(), std::min(row.size(), plane.size()), plane.begin());
+    // BMap2Pcx writes bit 1 white; a page whose bit 0 is white is the inverse.
+    if (spec.white_is_zero)
+      for (unsigned char& b : plane) b = static_cast<unsigned char>(~b);
+    for (int p = 0; p < spec.planes; ++p) {
+      size_t n = BMap2Pcx(codes, plane);
+      file.append(reinterpret_cast<const char*>(codes.data()), n);
+    }
+  }
+  return file;
+}
+
+// A DCX file of the pages: magic, table, pages one after the other.
+inline std::string Dcx(const std::vector<std::string>& pages) {
+  DcxTable table{};
+  table[0] = kDcxMagic;
+  uint32_t offset = kDcxHeadSize;
+  for (size_t k = 0; k < pages.size() && k + 1 < table.size(); ++k) {
+    table[k + 1] = offset;
+    offset += static_cast<uint32_t>(pages[k].size());
+  }
+  std::array<unsigned char, kDcxHeadSize> head;
+  EncodeDcxTable(table, head);
+  std::string file(reinterpret_cast<const char*>(head.data()), head.size());
+  for (const std::string& p : pages) file += p;
+  return file;
+}
+
+// Reads table word i (0 = magic) of a DCX file's bytes.
+inline uint32_t DcxWord(const std::string& file, size_t i) {
+  if (file.size() < 4 * i + 4) return 0;
+  return dos::DecodeU32(reinterpret_cast<const unsigned char*>(file.data()) + 4 * i);
+}
+inline void SetDcxWord(std::string* file, size_t i, uint32_t value) {
+  dos::EncodeU32(reinterpret_cast<unsigned char*>(file->data()) + 4 * i, value);
+}
+
+// A CFAX page file of 216-byte rows.
+inline std::string CfaxPage(const Rows& rows, uint8_t resolution) {
+  cfxfhead h;
+  h.fileid = kCfxFileId;
+  h.resolution = resolution;
+  std::string file(kCfxHeadSize, '\0');
+  EncodeCfxHead(h, reinterpret_cast<unsigned char*>(file.data()));
+  std::vector<unsigned char> codes(CfaxCodesBound(kFaxLineBytes));
+  for (const Row& row : rows) {
+    file += static_cast<char>(kCfaxMarker);
+    size_t n = BMap2Cfax(codes, row);
+    file.append(reinterpret_cast<const char*>(codes.data()), n);
+  }
+  file.append(6, static_cast<char>(kCfaxMarker));
+  return file;
+}
+
+// The rows of a CFAX page file (216 bytes each) and its resolution byte;
+// false when it cannot be opened as a page file.
+inline bool ReadCfaxPage(std::string_view name, Rows* rows, uint8_t* resolution = nullptr) {
+  rows->clear();
+  std::vector<unsigned char> buffer(4096);
+  cfxfile f{};
+  f.wbuffer = buffer.data();
+  f.wbufsize = static_cast<int>(buffer.size());
+  if (!OpenCFXFile(&f, name, kCfxRead)) return false;
+  if (resolution) *resolution = f.header.resolution;
+  Row row(kFaxLineBytes);
+  pixmap pm;
+  pm.width = kFaxLinePixels;
+  pm.height = 1;
+  pm.widthbytes = kFaxLineBytes;
+  pm.bitsperpixel = 1;
+  pm.planes = 1;
+  pm.bitmap = row;
+  while (ReadCFXLines(&f, pm) == 1) rows->push_back(row);
+  CloseCFXFile(&f);
+  return true;
+}
+
+// The rows of a PCX file as wide as its header says; false when it cannot
+// be opened.
+inline bool ReadPcxPage(std::string_view name, Rows* rows, pcxfhead* header = nullptr) {
+  rows->clear();
+  std::vector<unsigned char> buffer(4096);
+  pcxfile f{};
+  f.wbuffer = buffer.data();
+  f.wbufsize = static_cast<int>(buffer.size());
+  if (!OpenPCXFile(&f, name, kPcxRead)) return false;
+  if (header) *header = f.header;
+  Row row(static_cast<size_t>(RowBytes(1, std::max(f.xsize, 1))));
+  pixmap pm;
+  pm.width = f.xsize;
+  pm.height = 1;
+  pm.widthbytes = static_cast<int>(row.size());
+  pm.bitsperpixel = 1;
+  pm.planes = 1;
+  pm.bitmap = row;
+  while (ReadPCXLines(&f, pm) == 1) rows->push_back(row);
+  ClosePCXFile(&f);
+  return true;
+}
+
+// Rows of a text-like page, width pixels wide (cut from the 1728 the
+// generator draws, or padded white).
+inline Rows TextRows(int lines, int page, int width = kFaxLinePixels) {
+  faxgate::bench::FaxPageGenerator gen(0x5eed);
+  Rows rows;
+  Row full(faxgate::bench::kPageRowBytes);
+  for (int y = 0; y < lines; ++y) {
+    // Text starts below the top margin: draw from there so that short
+    // pages hold text.
+    gen.Row(page, 150 + y, full);
+    Row row(static_cast<size_t>(RowBytesFor(width)), 0);
+    std::copy_n(full.begin(), std::min(full.size(), row.size()), row.begin());
+    if (width % 8) row.back() &= static_cast<unsigned char>(0xFF << (8 - width % 8));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Rows of random pixels.
+inline Rows RandomRows(int lines, int width, unsigned seed) {
+  std::mt19937 rng(seed);
+  Rows rows;
+  for (int y = 0; y < lines; ++y) {
+    Row row(static_cast<size_t>(RowBytesFor(width)));
+    for (unsigned char& b : row) b = static_cast<unsigned char>(rng());
+    if (width % 8) row.back() &= static_cast<unsigned char>(0xFF << (8 - width % 8));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+inline Rows WhiteRows(int lines, int width = kFaxLinePixels) {
+  return Rows(static_cast<size_t>(lines), Row(static_cast<size_t>(RowBytesFor(width)), 0));
+}
+
+// The rows as a fax page holds them: 1728 pixels, a wider row cut, a
+// narrower one padded white.
+inline Rows AsFaxRows(const Rows& rows) {
+  Rows out;
+  for (const Row& r : rows) {
+    Row f(kFaxLineBytes, 0);
+    std::copy_n(r.begin(), std::min(r.size(), f.size()), f.begin());
+    out.push_back(f);
+  }
+  return out;
+}
+
+// Every row twice, as a standard page becomes a fine one.
+inline Rows Doubled(const Rows& rows) {
+  Rows out;
+  for (const Row& r : rows) {
+    out.push_back(r);
+    out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace flipset::testfiles
+
+#endif  // FAXGATE_TESTS_FLIPSET_PAGE_FILES_H_
