@@ -1,0 +1,349 @@
+// The real flipset binary: command lines, console output, exit codes, and
+// the abort key typed on a pseudo-terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "flipset/converter.h"
+#include "tests/flipset/page_files.h"
+#include "tests/support/temp_site.h"
+
+namespace flipset {
+namespace {
+
+using faxgate::testing::TempSite;
+using namespace testfiles;
+
+const std::string kUsage =
+    "\nusage: flipset <infile> <outfile>"
+    "\n       where <infile> is a  Dcx file (must include .dcx filename extension)"
+    "\n       and   <outfile> is a Cfax file set (must omit filename extension)"
+    "\n       or"
+    "\n       where <infile> is a Cfax file set (must omit filename extension)"
+    "\n       and   <outfile> is a  Dcx file (must include .dcx filename extension)"
+    "\n       Program converts a Dcx file to a set of Cfax files,"
+    "\n       or converts a set of Cfax files to a Dcx file."
+    "\n       Cfax files have numeric filename extensions (.000, .001, etc...)\n\n";
+const std::string kPrompt = "User Interruption!  <ESC> to Abort, any key to continue. ";
+
+// Reads a child's output pipe or terminal: waits for data at most this long,
+// so that a program that hangs fails the test instead of stalling it.
+constexpr int kQuietLimitMillis = 30000;
+
+std::string Binary() { return std::string(FAXGATE_BIN_DIR) + "/flipset"; }
+
+std::vector<char*> Argv(const std::string& bin, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(bin.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int ExitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Reads what is there within the quiet limit; false at the end of output.
+bool ReadSome(int fd, std::string* out) {
+  struct pollfd p = {fd, POLLIN, 0};
+  int rc;
+  do {
+    rc = poll(&p, 1, kQuietLimitMillis);
+  } while (rc < 0 && errno == EINTR);
+  if (rc <= 0) return false;
+  char buf[4096];
+  ssize_t n;
+  do {
+    n = read(fd, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;  // end of file, or EIO once the terminal's other side is gone
+  out->append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+// Runs flipset with no terminal (a session of its own), as the gateway and
+// CI run it; standard output is captured.
+Result RunFlipsetBinary(const std::vector<std::string>& args) {
+  int pipefd[2];
+  EXPECT_EQ(pipe(pipefd), 0);
+  const std::string bin = Binary();
+  std::vector<char*> argv = Argv(bin, args);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(pipefd[1], 1);
+    close(pipefd[0]);
+    close(pipefd[1]);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipefd[1]);
+  Result r;
+  while (ReadSome(pipefd[0], &r.out)) {
+  }
+  close(pipefd[0]);
+  r.status = ExitStatus(pid);
+  return r;
+}
+
+// flipset on a pseudo-terminal that is its controlling terminal, so its
+// keyboard is the test's typing.
+class TerminalRun {
+ public:
+  // Keys in `typed` are waiting before the program starts.
+  void Start(const std::vector<std::string>& args, const std::string& typed) {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    struct termios raw;
+    ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+    cfmakeraw(&raw);  // keys arrive as typed, output as written
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &raw), 0);
+    Type(typed);
+    const std::string bin = Binary();
+    std::vector<char*> argv = Argv(bin, args);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(126);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      if (slave_ > 2) close(slave_);
+      execv(bin.c_str(), argv.data());
+      _exit(127);
+    }
+    close(slave_);
+    slave_ = -1;
+  }
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      ExitStatus(pid_);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  void Type(const std::string& keys) {
+    if (keys.empty()) return;
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Reads the terminal until the text has been shown; false if it never is.
+  bool AwaitShown(const std::string& text) {
+    while (shown_.find(text) == std::string::npos) {
+      if (!ReadSome(master_, &shown_)) return false;
+    }
+    return true;
+  }
+  // Waits until the program sleeps in its wait for a key. The prompt is
+  // shown before the keys already typed are thrown away, so a key typed on
+  // seeing it could be thrown away too.
+  bool AwaitKeyWait() {
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    for (int tries = 0; tries < kQuietLimitMillis; ++tries) {
+      std::ifstream in(wchan);
+      std::string where;
+      std::getline(in, where);
+      if (!in && where.empty()) return false;  // the program is gone
+      if (where.find("poll") != std::string::npos) return true;
+      usleep(1000);
+    }
+    return false;
+  }
+  // Reads the rest of the output and returns the exit status.
+  int Finish() {
+    while (ReadSome(master_, &shown_)) {
+    }
+    int status = ExitStatus(pid_);
+    pid_ = -1;
+    return status;
+  }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::string shown_;
+};
+
+class FlipsetCliTest : public ::testing::Test {
+ protected:
+  void Put(const std::string& name, const std::string& bytes) { site_.WriteFile("KVS/" + name, bytes); }
+  std::string Get(const std::string& name) { return site_.ReadFile("KVS/" + name); }
+  bool Has(const std::string& name) { return site_.Exists("KVS/" + name); }
+  bool TempLeft() { return Has("LKSHAJDM.PCX") || Has("lkshajdm.pcx"); }
+  int PageFilesMade(const std::string& base) {
+    int n = 0;
+    while (Has(PageFileName("", "", base, n + 1))) ++n;
+    return n;
+  }
+  int DcxPages(const std::string& dcx) {
+    std::string file = Get(dcx);
+    int n = 0;
+    while (n < kDcxTableEntries && DcxWord(file, static_cast<size_t>(n) + 1) != 0) ++n;
+    return n;
+  }
+  Rows CfaxRows(const std::string& name) {
+    Rows rows;
+    EXPECT_TRUE(ReadCfaxPage(name, &rows)) << name;
+    return rows;
+  }
+  Rows DcxPageRows(const std::string& dcx, int k) {
+    std::string file = Get(dcx);
+    uint32_t start = DcxWord(file, static_cast<size_t>(k));
+    uint32_t end = DcxWord(file, static_cast<size_t>(k) + 1);
+    if (end == 0) end = static_cast<uint32_t>(file.size());
+    Put("PAGE.PCX", file.substr(start, end - start));
+    Rows rows;
+    EXPECT_TRUE(ReadPcxPage("PAGE.PCX", &rows));
+    return rows;
+  }
+
+  TempSite site_;
+};
+
+TEST_F(FlipsetCliTest, CommandLinesGiveTheirExitCodesOutputAndFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    int page_files;  // OUT.001 ... made
+    bool dcx_made;   // OUT.DCX made
+  };
+  const std::vector<Rows> pages = {TextRows(12, 1), TextRows(9, 2)};
+  PcxSpec eight_bits;
+  eight_bits.pixbits = 8;
+  eight_bits.planes = 3;
+  eight_bits.linelen = 1728;
+  std::string no_magic = Dcx({PcxPage(pages[0])});
+  no_magic.replace(0, 4, "DCX!");
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1])}));
+  Put("NOMAGIC.DCX", no_magic);
+  Put("EMPTY.DCX", Dcx({}));
+  Put("COLOUR.DCX", Dcx({PcxPage(RandomRows(4, 1728, 1), eight_bits)}));
+  Put("IN.001", CfaxPage(pages[0], kCfxFine));
+  Put("IN.002", CfaxPage(pages[1], kCfxStandard));
+  const Case cases[] = {
+      {{"PAGES.DCX", "OUT"}, 0, "\r\n", 2, false},
+      {{"pages.dcx", "out."}, 0, "\r\n", 2, false},
+      {{"pages.dcx", "out.xyz"}, 150, kUsage + "\r\n", 0, false},
+      {{"in", "out"}, 150, kUsage + "\r\n", 0, false},
+      {{"pages.dcx", "out.dcx"}, 150, kUsage + "\r\n", 0, false},
+      {{"pages.dcx"}, 100, kUsage + "\r\n", 0, false},
+      {{}, 100, kUsage + "\r\n", 0, false},
+      {{"pages.dcx", "out", "more"}, 100, kUsage + "\r\n", 0, false},
+      {{"nomagic.dcx", "out"}, 120, "\r\nUnable to open input file", 0, false},
+      {{"missing.dcx", "out"}, 120, "\r\nUnable to open input file", 0, false},
+      {{"empty.dcx", "out"}, 0, "\r\n", 0, false},
+      {{"colour.dcx", "out"}, 210, "\r\nError during conversion.", 0, false},
+      {{"missing", "OUT.DCX"}, 120, "\r\nUnable to open input file", 0, false},
+      {{"IN", "OUT.DCX"}, 0, "\r\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE("flipset" + line);
+    for (int k = 1; k <= 2; ++k) std::remove(site_.Host("KVS/" + PageFileName("", "", "OUT", k)).c_str());
+    std::remove(site_.Host("KVS/OUT.DCX").c_str());
+    Result r = RunFlipsetBinary(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(PageFilesMade("OUT"), c.page_files);
+    EXPECT_EQ(Has("OUT.DCX"), c.dcx_made);
+    EXPECT_FALSE(TempLeft());
+  }
+  EXPECT_EQ(CfaxRows("IN.001"), pages[0]);  // inputs untouched
+  EXPECT_EQ(DcxPages("OUT.DCX"), 2);
+  EXPECT_EQ(DcxPageRows("OUT.DCX", 1), pages[0]);
+  EXPECT_EQ(DcxPageRows("OUT.DCX", 2), Doubled(pages[1]));
+}
+
+TEST_F(FlipsetCliTest, ADcxGoesToPageFilesAndBackWithItsPixels) {
+  const std::vector<Rows> pages = {TextRows(40, 1), WhiteRows(3), RandomRows(11, 1728, 4)};
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1]), PcxPage(pages[2])}));
+  Result there = RunFlipsetBinary({"PAGES.DCX", "FAX"});
+  ASSERT_EQ(there.status, 0) << there.out;
+  ASSERT_EQ(PageFilesMade("FAX"), 3);
+  Result back = RunFlipsetBinary({"FAX", "BACK.DCX"});
+  ASSERT_EQ(back.status, 0) << back.out;
+  ASSERT_EQ(DcxPages("BACK.DCX"), 3);
+  // The page files are standard: every line comes back twice.
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_EQ(DcxPageRows("BACK.DCX", k), Doubled(pages[static_cast<size_t>(k) - 1])) << k;
+  EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(FlipsetCliTest, EscAfterAKeyRemovesThePageBeingWrittenAndEndsWith220) {
+  const std::vector<Rows> pages = {TextRows(10, 1), TextRows(10, 2)};
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1])}));
+  TerminalRun run;
+  run.Start({"PAGES.DCX", "OUT"}, "x");  // the key is seen at the first line
+  ASSERT_TRUE(run.AwaitShown(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.AwaitKeyWait());
+  run.Type("\x1b");
+  EXPECT_EQ(run.Finish(), 220);
+  EXPECT_EQ(run.shown(), "\r\n" + kPrompt + "\r\n" + "\r\nProgram interrupted by user.");
+  EXPECT_FALSE(Has("OUT.001"));
+  EXPECT_FALSE(Has("OUT.002"));
+  EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(FlipsetCliTest, AnotherKeyAfterAKeyLetsTheConversionGoOn) {
+  const std::vector<Rows> pages = {TextRows(10, 1), TextRows(10, 2)};
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1])}));
+  TerminalRun run;
+  run.Start({"PAGES.DCX", "OUT"}, "x");
+  ASSERT_TRUE(run.AwaitShown(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.AwaitKeyWait());
+  run.Type("a");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.shown(), "\r\n" + kPrompt + "\r\nConversion Continues......" + "\r\n");
+  ASSERT_EQ(PageFilesMade("OUT"), 2);
+  EXPECT_EQ(CfaxRows("OUT.001"), pages[0]);
+  EXPECT_EQ(CfaxRows("OUT.002"), pages[1]);
+  EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(FlipsetCliTest, EscDuringCfaxToDcxLeavesADcxOfThePagesSoFarAndEndsWith0) {
+  for (int n = 1; n <= 3; ++n) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(5, n), kCfxFine));
+  TerminalRun run;
+  run.Start({"IN", "OUT.DCX"}, "x");  // seen at page 1's first line
+  ASSERT_TRUE(run.AwaitShown(kPrompt)) << run.shown();
+  ASSERT_TRUE(run.AwaitKeyWait());
+  run.Type("\x1b");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.shown(), "\r\n" + kPrompt + "\r\n" + "\r\n");
+  const std::string dcx = Get("OUT.DCX");
+  ASSERT_EQ(dcx.size(), kDcxHeadSize);  // a DCX with no page finished
+  EXPECT_EQ(DcxWord(dcx, 0), kDcxMagic);
+  EXPECT_EQ(DcxPages("OUT.DCX"), 0);
+  EXPECT_FALSE(TempLeft());
+}
+
+}  // namespace
+}  // namespace flipset
