@@ -302,8 +302,13 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   pm.planes = 1;
   pm.bitmap = std::span<unsigned char>(row.get(), static_cast<size_t>(widthbytes));
 
+  // The page holds as many lines as its header counts: writers put a
+  // 256-colour palette after the last line, one-bit pages included, and
+  // that is no image data. A header that counts no lines is read while its
+  // data lasts.
+  const int height = PcxHeight(head);
   int rc = kFlipOk;
-  while (ReadPCXLines(&pcx, pm) == 1) {
+  for (int lines = 0; (height <= 0 || lines < height) && ReadPCXLines(&pcx, pm) == 1; ++lines) {
     if (WriteCFXLines(&cfx, pm) != 1) {
       rc = kFlipWrite;
       break;

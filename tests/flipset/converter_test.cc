@@ -155,6 +155,40 @@ TEST_F(ConverterTest, APaletteWithWhiteFirstMakesBitZeroWhite) {
   EXPECT_EQ(CfaxRows("OUT.003"), text);
 }
 
+TEST_F(ConverterTest, APageHoldsTheLinesItsHeaderCounts) {
+  struct Case {
+    const char* name;
+    int header_lines;
+    std::string trailer;  // bytes after the line data
+    size_t lines;         // of the source rows, converted
+  };
+  // A 256-colour palette after the lines, as many writers append it.
+  std::string palette = std::string(1, '\x0C') + std::string("\x00\x00\x00\xFF\xFF\xFF", 6) +
+                        std::string(762, '\0');
+  const Rows rows = TextRows(10, 3);
+  const Case cases[] = {
+      {"a palette after the lines", 10, palette, 10},
+      {"more data than the header counts", 4, "", 4},
+      {"fewer lines than the header counts", 30, "", 10},
+      {"no count: the lines of the data", 0, "", 10},
+      {"a count below zero: the lines of the data", -100, "", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcxSpec spec;
+    spec.header_lines = c.header_lines < 0 ? 0 : c.header_lines;
+    std::string page = PcxPage(rows, spec);
+    if (c.header_lines < 0) {  // winmaxy far below winminy
+      pcxfhead h = DecodePcxHead(reinterpret_cast<const unsigned char*>(page.data()));
+      h.winmaxy = static_cast<int16_t>(c.header_lines);
+      EncodePcxHead(h, reinterpret_cast<unsigned char*>(page.data()));
+    }
+    Put("PAGES.DCX", Dcx({page + c.trailer}));
+    ASSERT_EQ(Run("PAGES.DCX", "OUT"), kFlipOk);
+    EXPECT_EQ(CfaxRows("OUT.001"), Rows(rows.begin(), rows.begin() + static_cast<long>(c.lines)));
+  }
+}
+
 TEST_F(ConverterTest, PagesThatAreNotOneBitFaxPagesEndTheRunAndKeepTheFinishedOnes) {
   struct Case {
     const char* name;

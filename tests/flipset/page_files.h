@@ -37,6 +37,7 @@ struct PcxSpec {
   int linelen = 0;        // 0: the even byte count the width needs
   int encoding = 1;
   bool white_is_zero = false;  // palette white at 0, black at 1, bit 0 white
+  int header_lines = -1;       // the line count in the header; -1: the rows'
 };
 
 inline int RowBytesFor(int width) { return (width + 7) / 8; }
@@ -51,7 +52,8 @@ inline std::string PcxPage(const Rows& rows, const PcxSpec& spec = {}) {
   h.winminx = 0;
   h.winminy = 0;
   h.winmaxx = static_cast<int16_t>(spec.width - 1);
-  h.winmaxy = static_cast<int16_t>(static_cast<int>(rows.size()) - 1);
+  const int lines = spec.header_lines >= 0 ? spec.header_lines : static_cast<int>(rows.size());
+  h.winmaxy = static_cast<int16_t>(lines - 1);
   h.horires = 204;
   h.vertres = 196;
   h.planes = static_cast<uint8_t>(spec.planes);
