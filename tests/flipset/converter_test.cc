@@ -395,20 +395,27 @@ TEST_F(ConverterTest, DiskErrorsWhileAPageIsConvertedEndAsAbortOrWriteFailure) {
     int skip;
     int result;
     bool page_file_stays;
+    bool long_page;  // its lines fill the write buffer before the page ends
   };
   // A page's I/O in order: the table read, the page copied into the
   // temporary file with one read and one write, its header read, its lines
-  // read; the page file's header written, its lines written at its close.
+  // read; the page file's header written, its lines written in blocks, the
+  // last at its close.
   const Case cases[] = {
-      {"reading the page, retry refused", dos::FaultOp::kRead, EIO, 3, kFlipInterrupted, false},
-      {"writing the page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true},
-      {"writing the page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true},
-      {"writing the temporary file, disk full", dos::FaultOp::kWrite, ENOSPC, 0, kFlipWrite, false},
+      {"reading the page, retry refused", dos::FaultOp::kRead, EIO, 3, kFlipInterrupted, false, false},
+      {"writing the page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true, false},
+      {"writing a long page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true, true},
+      {"writing the page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true, false},
+      {"writing a long page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true, true},
+      {"writing the temporary file, disk full", dos::FaultOp::kWrite, ENOSPC, 0, kFlipWrite, false, false},
   };
-  const Rows page = TextRows(20, 9);
-  Put("PAGES.DCX", Dcx({PcxPage(page)}));
+  const std::string short_page = Dcx({PcxPage(TextRows(20, 9))});
+  const std::string long_page = Dcx({PcxPage(RandomRows(400, 1728, 9))});
+  ASSERT_GT(long_page.size(), static_cast<size_t>(kIoBufferSize));
+  ASSERT_LT(long_page.size(), kCopyBufferSize);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Put("PAGES.DCX", c.long_page ? long_page : short_page);
     AbortFlag = 0;
     Remove("OUT.001");
     Answers({'n'});
