@@ -7,6 +7,10 @@ have() { dpkg -s "$1" >/dev/null 2>&1; }
 for pkg in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev; do
   have "$pkg" || need="$need $pkg"
 done
+# Independent image tools that the converter's interop tests and bench use.
+for pkg in imagemagick netpbm; do
+  have "$pkg" || need="$need $pkg"
+done
 if [ -n "$need" ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
