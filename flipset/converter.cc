@@ -73,6 +73,9 @@ constexpr int kPcxMaxLines = 32768;
 
 constexpr uint16_t kNotDiskBit = 0x8000;
 
+// Lines converted before ChkAbort asks the keyboard again.
+int key_check_countdown = 0;
+
 // Reads until count bytes are in or the file ends; the count read, -1 on
 // an error.
 long ReadFully(int handle, unsigned char* buf, size_t count) {
@@ -181,6 +184,14 @@ void PrintUsage() {
 int GetFreshKey() { return dos::GetFreshKey(); }
 
 int ChkAbort() {
+  // Asking the keyboard costs system calls, more than converting a line:
+  // it is asked at the first line and then every kKeyCheckLines lines,
+  // still far sooner than a user can tell.
+  if (key_check_countdown > 0) {
+    --key_check_countdown;
+    return 0;
+  }
+  key_check_countdown = kKeyCheckLines - 1;
   if (!dos::KeyWaiting()) return 0;
   printmsg("%s", "User Interruption!  <ESC> to Abort, any key to continue. ");
   // The key that interrupted is thrown away with any others typed.
@@ -494,6 +505,7 @@ int RunFlipset(int argc, const char* const* argv) {
   if (!buffer) return kFlipNoMemory;
   cpy_buf = buffer.get();
   cpy_buf_len = kCopyBufferSize;
+  key_check_countdown = 0;
   dos::CritHandler previous = dos::SetCriticalErrorHandler(CritErrHandler);
   SplitArguments(argv[1], argv[2]);
   int rc;

@@ -86,6 +86,10 @@ int ExitCode(int code);
 // The usage text on standard output.
 void PrintUsage();
 
+// ChkAbort looks for a waiting key at the first line of a run and then
+// once in this many lines.
+inline constexpr int kKeyCheckLines = 64;
+
 // Once per converted line: 1 when the user aborts. A waiting key brings up
 // the prompt; ESC aborts, any other key continues.
 int ChkAbort();

@@ -442,7 +442,8 @@ TEST_F(ConverterTest, TheAbortKeyEndsTheRunOrLetsItGoOn) {
     int pages;
     const char* shown;
   };
-  // The key is seen at the 15th line: page 2, line 5.
+  // The keyboard is asked at lines 1, 65, 129, ...: the key is seen at the
+  // third look, page 2's 29th line.
   const Case cases[] = {
       {"ESC", dos::kKeyEscape, kFlipInterrupted, 1, "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\n"},
       {"another key", 'x', kFlipOk, 3,
@@ -450,19 +451,19 @@ TEST_F(ConverterTest, TheAbortKeyEndsTheRunOrLetsItGoOn) {
       {"no key can come", -1, kFlipOk, 3,
        "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\nConversion Continues......"},
   };
-  const ThreePages src;
-  Put("PAGES.DCX", src.Dcx());
+  const std::vector<Rows> pages = {TextRows(100, 1), TextRows(100, 2), TextRows(100, 3)};
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1]), PcxPage(pages[2])}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AbortFlag = 0;
     RemovePages("OUT", 1, 3);
-    KeyAt(15, {c.key});
+    KeyAt(3, {c.key});
     std::string shown;
     EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), c.result);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(PageFilesMade(), c.pages);
     for (int k = 1; k <= c.pages; ++k)
-      EXPECT_EQ(CfaxRows(PageFileName("", "", "OUT", k)), src.rows[static_cast<size_t>(k) - 1]);
+      EXPECT_EQ(CfaxRows(PageFileName("", "", "OUT", k)), pages[static_cast<size_t>(k) - 1]);
     EXPECT_FALSE(Has(PageFileName("", "", "OUT", c.pages + 1)));
     EXPECT_FALSE(TempLeft());
   }
@@ -587,18 +588,18 @@ TEST_F(ConverterTest, TheAbortKeyDuringCfaxToDcxKeepsThePagesFinished) {
     int key;
     int pages;
   };
-  // The key is seen at the 6th line: page 2, line 2.
+  // The key is seen at the third look at the keyboard: page 2, line 29.
   const Case cases[] = {{"ESC", dos::kKeyEscape, 1}, {"another key", 'x', 3}};
-  for (int n = 1; n <= 3; ++n) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(4, n), kCfxFine));
+  for (int n = 1; n <= 3; ++n) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(100, n), kCfxFine));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AbortFlag = 0;
-    KeyAt(6, {c.key});
+    KeyAt(3, {c.key});
     std::string shown;
     EXPECT_EQ(RunShowing("IN", "OUT.DCX", &shown), kFlipOk);
     EXPECT_NE(shown.find(kPrompt), std::string::npos);
     ASSERT_EQ(DcxPages("OUT.DCX"), c.pages);
-    for (int k = 1; k <= c.pages; ++k) EXPECT_EQ(DcxPageRows("OUT.DCX", k), TextRows(4, k));
+    for (int k = 1; k <= c.pages; ++k) EXPECT_EQ(DcxPageRows("OUT.DCX", k), TextRows(100, k));
     // The table names whole pages only: the last one runs to the end.
     EXPECT_EQ(Get("OUT.DCX").size(), DcxWord(Get("OUT.DCX"), static_cast<size_t>(c.pages)) +
                                          Get("PAGE.PCX").size());

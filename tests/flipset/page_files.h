@@ -174,10 +174,15 @@ inline Rows TextRows(int lines, int page, int width = kFaxLinePixels) {
   faxgate::bench::FaxPageGenerator gen(0x5eed);
   Rows rows;
   Row full(faxgate::bench::kPageRowBytes);
+  // Short pages start at the page's first black line, so that they hold
+  // text from their first line on.
+  int top = 0;
+  for (;; ++top) {
+    gen.Row(page, top, full);
+    if (std::any_of(full.begin(), full.end(), [](unsigned char b) { return b != 0; })) break;
+  }
   for (int y = 0; y < lines; ++y) {
-    // Text starts below the top margin: draw from there so that short
-    // pages hold text.
-    gen.Row(page, 150 + y, full);
+    gen.Row(page, top + y, full);
     Row row(static_cast<size_t>(RowBytesFor(width)), 0);
     std::copy_n(full.begin(), std::min(full.size(), row.size()), row.begin());
     if (width % 8) row.back() &= static_cast<unsigned char>(0xFF << (8 - width % 8));
