@@ -59,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out("PAGE.001", std::ios::binary | std::ios::trunc);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
+  // The line decoder alone, into a row of exactly its size: any codes, any
+  // pixel count, never a byte outside.
+  {
+    std::vector<unsigned char> row(1 + (size * 7 + mode) % 230, 0x5A);
+    const int npixels = static_cast<int>(mode * 13) - 200;
+    size_t used = flipset::Cfax2BMap(row, std::span<const unsigned char>(data + 1, size - 1), npixels);
+    if (used > size - 1) abort();
+  }
   static const int kBufSizes[] = {8, 16, 100, 2048};
   std::vector<unsigned char> buffer(kBufSizes[mode & 3]);
   const int per_call = 1 + static_cast<int>((mode >> 2) & 7);
