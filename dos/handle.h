@@ -42,7 +42,8 @@ int OpenHandle(std::string_view path, unsigned flags, unsigned share = kShareCom
 long ReadHandle(int handle, void* buf, size_t size);
 
 // Writes all size bytes unless an error stops it; the count written, -1 on
-// an error before anything was written. A full disk gives a short count.
+// an error before anything was written. A full disk gives a short count
+// (-1 when nothing fitted) with errno ENOSPC.
 long WriteHandle(int handle, const void* buf, size_t size);
 
 // Moves the file position (whence: SEEK_SET, SEEK_CUR, SEEK_END); the new

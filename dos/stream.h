@@ -59,7 +59,9 @@ class Stream {
   int Flush();
   // Flush, then flush the file's data to the disk; 0 or -1.
   int Sync();
-  // Flush and close; 0 or -1 (the stream is closed either way).
+  // Flush and close; 0 or -1 (the stream is closed either way). -1 also
+  // when an earlier write failed and the error was not cleared since, so a
+  // file that lacks data is never reported as written.
   int Close();
 
   // Length of the file (buffered writes included), -1 on error.
@@ -67,16 +69,21 @@ class Stream {
 
   bool error() const { return error_; }
   bool eof() const { return eof_; }
-  void ClearError() { error_ = false; eof_ = false; }
+  void ClearError() { error_ = false; write_error_ = 0; eof_ = false; }
   bool text() const { return text_; }
   int handle() const { return handle_; }
 
  private:
   Stream(int handle, bool text, bool append, bool readable, bool writable);
+  bool StartReading();
+  bool StartWriting();
   bool FillBuffer();
   bool FlushBuffer();
-  size_t ReadRaw(void* buf, size_t size);
-  size_t WriteRaw(const void* buf, size_t size);
+  size_t ReadBinary(unsigned char* out, size_t size);
+  size_t ReadText(unsigned char* out, size_t size);
+  size_t WriteBinary(const unsigned char* in, size_t size);
+  size_t WriteText(const unsigned char* in, size_t size);
+  void SetError(int error);
 
   int handle_;
   bool text_;
@@ -84,14 +91,17 @@ class Stream {
   bool readable_;
   bool writable_;
   bool error_ = false;
+  int write_error_ = 0;  // errno of a failed write, which Close() reports
   bool eof_ = false;
-  bool ctrl_z_ = false;  // text mode: a 0x1A byte ended the stream
   // One buffer, used either for reading or for writing at a time.
+  // Reading: buf_[pos_, limit_) are file bytes not yet delivered; a carriage
+  // return at the end of a block stays there while the next block is read
+  // behind it, and a text stream's 0x1A stays there, so every later read
+  // ends at it again. Writing: buf_[0, pos_) are bytes not yet written.
   std::vector<unsigned char> buf_;
-  size_t pos_ = 0;    // next byte in buf_
-  size_t limit_ = 0;  // end of valid read data in buf_
+  size_t pos_ = 0;
+  size_t limit_ = 0;
   bool writing_ = false;
-  int pending_cr_ = 0;  // text read: a carriage return held back at a block end
 };
 
 using StreamPtr = std::unique_ptr<Stream>;
