@@ -29,6 +29,12 @@ void FlushKeys();
 // without echo; -1 as ReadKey.
 int GetFreshKey();
 
+// A started program gets the terminal as the user had it, not in our mode:
+// RunProgram releases the keyboard before the start and reclaims it after.
+// Both do nothing when the keyboard was never used.
+void ReleaseKeyboard();
+void ReclaimKeyboard();
+
 // Test seam: a fake keyboard. poll() answers whether a key is waiting;
 // read() returns the next key or -1. Pass nullptr functions to restore the
 // terminal.

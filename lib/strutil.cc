@@ -1,0 +1,79 @@
+#include "lib/strutil.h"
+
+#include <cstring>
+
+namespace faxgate {
+
+namespace {
+
+// Case folding for the comparisons: a-z only, so bytes above 127 compare as
+// they are whatever the host's locale says about them.
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char ToUpperAscii(char c) { return FoldAscii(c); }
+
+std::string ToUpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = FoldAscii(c);
+  return upper;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+int MatchPrefix(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return 0;
+  return EqualsIgnoreCase(text.substr(0, prefix.size()), prefix) ? 1 : 0;
+}
+
+char* CopyBounded(char* dest, std::string_view src, size_t size) {
+  if (size == 0) return dest;
+  std::memset(dest, 0, size);
+  size_t n = src.size() < size - 1 ? src.size() : size - 1;
+  std::memcpy(dest, src.data(), n);
+  return dest;
+}
+
+void RemoveBlanks(char* text) {
+  char* out = text;
+  for (const char* in = text; *in != '\0'; ++in) {
+    if (!IsBlank(*in)) *out++ = *in;
+  }
+  *out = '\0';
+}
+
+void RemoveBlanks(std::string* text) {
+  std::erase_if(*text, IsBlank);
+}
+
+void TrimBlanks(char* text) {
+  size_t len = std::strlen(text);
+  while (len > 0 && IsBlank(text[len - 1])) --len;
+  size_t start = 0;
+  while (start < len && IsBlank(text[start])) ++start;
+  std::memmove(text, text + start, len - start);
+  text[len - start] = '\0';
+}
+
+void TrimBlanks(std::string* text) {
+  size_t len = text->size();
+  while (len > 0 && IsBlank((*text)[len - 1])) --len;
+  size_t start = 0;
+  while (start < len && IsBlank((*text)[start])) ++start;
+  *text = text->substr(start, len - start);
+}
+
+}  // namespace faxgate
