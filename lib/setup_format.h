@@ -41,7 +41,7 @@ inline constexpr size_t kCoverTop = 1442;
 inline constexpr size_t kCoverBottom = 1522;
 inline constexpr size_t kClass = 1682;  // 16-bit: 0 EMS, 1 TLX, 2 FAX
 }  // namespace service
-static_assert(2 + 20 * kSetupTextWidth + 2 == service::kClass);
+static_assert(2 + 21 * kSetupTextWidth == service::kClass);  // word, 21 texts
 static_assert(service::kClass + 2 == kServiceRecordSize);
 
 inline constexpr int kClassEms = 0;

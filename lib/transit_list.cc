@@ -1,0 +1,180 @@
+#include "lib/transit_list.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "dos/drives.h"
+#include "dos/fileops.h"
+#include "lib/console.h"
+#include "lib/trace_log.h"
+
+namespace faxgate {
+
+namespace {
+
+constexpr const char kWriteErrorMessage[] = "  (WriteList) - Error: writing record on list.\n";
+
+// The path the messages name and the files are opened by: the current
+// directory, a backslash and the list name ("C:\KVS\TRANSITLIST\OUTLIST").
+// A name that is already absolute, or a current directory that cannot be
+// read, leaves the name as it is.
+std::string ListPath(std::string_view name) {
+  std::string path(name);
+  bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
+                  (name.size() >= 2 && name[1] == ':');
+  if (absolute) return path;
+  int drive = dos::CurrentDrive();
+  std::string dir;
+  if (drive < 0 || !dos::CurrentDirectory(drive, &dir)) return path;
+  std::string full(1, static_cast<char>('A' + drive));
+  full += ":\\";
+  if (!dir.empty()) full += dir + "\\";
+  return full + path;
+}
+
+// Puts a new header into the stream; with `flush` it goes to the file at
+// once, so that a full disk shows here. The replacement list keeps it in the
+// buffer instead: its items then reach the file in whole aligned blocks,
+// which the disk takes faster, and a failure shows at the first block.
+bool WriteHeader(dos::Stream& list, bool flush) {
+  ListHeader header = MakeListHeader();
+  if (list.Write(header.data(), header.size()) != header.size()) return false;
+  return !flush || list.Flush() == 0;
+}
+
+// A list write lost data: said always, and noted in the trace log for the
+// administrator, since the pass must keep the old list.
+void ReportWriteError(std::string_view service) {
+  std::printf("%s", kWriteErrorMessage);
+  std::fflush(stdout);
+  LogToAdmin(service, kWriteErrorMessage);
+}
+
+// Creates a missing list with its header; the stream then reads from behind
+// the header, so it yields no items.
+dos::StreamPtr CreateList(const std::string& path) {
+  dos::StreamPtr created = dos::Stream::Open(path, "wb");
+  if (!created) {
+    Debug("  (OpenList) - Error: opening new list %s.\n", path.c_str());
+    return nullptr;
+  }
+  bool ok = WriteHeader(*created, true);
+  if (created->Close() != 0) ok = false;
+  if (!ok) {
+    // The file is ours and holds no items; a partial header would make it
+    // a bad list for every later run.
+    dos::DeleteFile(path);
+    Debug("  (OpenList) - Error: writing header in new list %s.\n", path.c_str());
+    return nullptr;
+  }
+  dos::StreamPtr list = dos::Stream::Open(path, "rb");
+  if (!list || list->Seek(static_cast<int64_t>(kListHeaderSize), SEEK_SET) != 0) {
+    Debug("  (OpenList) - Error: opening new list %s.\n", path.c_str());
+    return nullptr;
+  }
+  Debug("  (OpenList) - New list %s created.\n", path.c_str());
+  return list;
+}
+
+}  // namespace
+
+dos::StreamPtr OpenList(std::string_view name) {
+  std::string path = ListPath(name);
+  dos::StreamPtr list = dos::Stream::Open(path, "rb");
+  if (!list) {
+    // Only a list that is not there is made anew; one that is there but
+    // cannot be opened is left alone.
+    if (errno == ENOENT && !dos::PathExists(path)) return CreateList(path);
+    Debug("  (OpenList) - Error: opening list %s.\n", path.c_str());
+    return nullptr;
+  }
+  if (list->Length() > 0) {
+    ListHeader header;
+    if (list->Read(header.data(), header.size()) != header.size()) {
+      ShowMessagef("Gateway Error: Bad Header file %s", path.c_str());
+      list->Close();
+      Debug("  (OpenList) - Error: opening list %s.\n", path.c_str());
+      return nullptr;
+    }
+  }
+  return list;
+}
+
+dos::StreamPtr AppendList(std::string_view name) {
+  std::string path = ListPath(name);
+  dos::StreamPtr list = dos::Stream::Open(path, "ab");
+  if (!list) {
+    Debug("  (AppendList) - Error: opening list %s.\n", path.c_str());
+    return nullptr;
+  }
+  if (list->Length() == 0) {
+    if (!WriteHeader(*list, true)) {
+      list->Close();
+      Debug("  (AppendList) - Error: writing list header %s.\n", std::string(name).c_str());
+      return nullptr;
+    }
+    Debug("  (AppendList) - New list %s created.\n", path.c_str());
+  }
+  return list;
+}
+
+dos::StreamPtr OpenNewList(std::string_view name) {
+  std::string path = ListPath(name) + ".TMP";
+  dos::StreamPtr list = dos::Stream::Open(path, "wb");
+  if (!list) {
+    Debug("  (OpenNewList) - Error: opening new list %s.\n", path.c_str());
+    return nullptr;
+  }
+  if (!WriteHeader(*list, false)) {
+    list->Close();
+    Debug("  (OpenList) - Error: writing header in new list %s.\n", path.c_str());
+    return nullptr;
+  }
+  return list;
+}
+
+int ReplaceList(std::string_view name) {
+  std::string path = ListPath(name);
+  return dos::ReplaceFile(path + ".TMP", path) == 0 ? 0 : -1;
+}
+
+int ReadList(dos::Stream& list, ListItem* item) {
+  return list.Read(item->bytes.data(), item->bytes.size()) == item->bytes.size() ? 0 : -1;
+}
+
+int WriteList(dos::Stream& list, const ListItem& item) {
+  // A stream that already lost data cannot take more items: the file would
+  // lack the lost ones.
+  if (!list.error() && list.Write(item.bytes.data(), item.bytes.size()) == item.bytes.size() &&
+      !list.error()) {
+    return 0;
+  }
+  ReportWriteError(item.service());
+  return -1;
+}
+
+int CloseList(dos::StreamPtr list) {
+  if (!list) return -1;
+  // An error flagged before closing was met, and reported, by WriteList.
+  bool reported = list->error();
+  if (list->Close() == 0) return 0;
+  if (!reported) ReportWriteError("");
+  return -1;
+}
+
+int NextItemNumber(std::string_view name) {
+  dos::StreamPtr list = OpenList(name);
+  if (!list) return 1;
+  ListItem item;
+  bool any = false;
+  int last = 0;
+  while (ReadList(*list, &item) == 0) {
+    last = item.item_number();
+    any = true;
+  }
+  list->Close();
+  return any ? last + 1 : 1;
+}
+
+}  // namespace faxgate

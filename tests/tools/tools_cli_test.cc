@@ -1,0 +1,298 @@
+// The real faxgate-setup and faxgate-list binaries, run in a site.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_site.h"
+
+namespace {
+
+using faxgate::testing::TempSite;
+
+constexpr const char kOutPath[] = "KVS/TRANSITLIST/OUTLIST";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+// Runs a command line of the site's tools in the gateway root (the working
+// directory the site set up); "faxgate-" names are taken from the build.
+Result RunTools(const TempSite& site, const std::vector<std::string>& args,
+                const std::string& input = "") {
+  std::string cmd;
+  for (const std::string& a : args) {
+    if (!cmd.empty()) cmd += ' ';
+    if (a == "|") {
+      cmd += a;
+    } else if (a.rfind("faxgate-", 0) == 0) {
+      cmd += ShellQuote(std::string(FAXGATE_BIN_DIR) + "/" + a);
+    } else {
+      cmd += ShellQuote(a);
+    }
+  }
+  site.WriteFile("stdin.txt", input);
+  cmd = "(" + cmd + ") <" + ShellQuote(site.Host("stdin.txt")) + " >" +
+        ShellQuote(site.Host("stdout.txt")) + " 2>" + ShellQuote(site.Host("stderr.txt"));
+  Result r;
+  int w = std::system(cmd.c_str());
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  r.out = site.ReadFile("stdout.txt");
+  r.err = site.ReadFile("stderr.txt");
+  return r;
+}
+
+// The integer after "key": in the object that starts at from.
+long JsonNumber(const std::string& json, size_t from, const std::string& key) {
+  size_t at = json.find("\"" + key + "\": ", from);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return 0;
+  return std::strtol(json.c_str() + at + key.size() + 4, nullptr, 10);
+}
+
+TEST(ToolsCliTest, AddTwoItemsThenPrintThemAsJson) {
+  TempSite site;
+  const std::time_t before = std::time(nullptr);
+  Result a =
+      RunTools(site, {"faxgate-list", "add", "--service", "FAX2", "--fax-number", "+41 1 234 56 78",
+                      "--recipient", "Hans Muster", "--sender", "(Anna) ANNA@HQ", "--files",
+                      "A.TXT,B.PCX", "--options=F1", "--attempts", "5", "--due", "1800000000"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "added item 1 to TRANSITLIST\\OUTLIST\n");
+  Result b = RunTools(site, {"faxgate-list", "add", "--fax-number", "0041", "--files", "C.TXT"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(b.out, "added item 2 to TRANSITLIST\\OUTLIST\n");
+  const std::time_t after = std::time(nullptr);
+  EXPECT_EQ(site.ReadFile(kOutPath).size(), 246u + 2 * 2234);
+
+  Result p = RunTools(site, {"faxgate-list", "print", "--json"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const std::string& json = p.out;
+  size_t first = json.find("{\"item_number\": 1,");
+  size_t second = json.find("{\"item_number\": 2,");
+  ASSERT_NE(first, std::string::npos) << json;
+  ASSERT_NE(second, std::string::npos) << json;
+  ASSERT_LT(first, second);
+  EXPECT_EQ(json.find("{\"item_number\"", second + 1), std::string::npos) << "a third item";
+  const std::string one = json.substr(first, second - first);
+  const std::string two = json.substr(second);
+  for (const char* field : {"\"status\": 2, \"status_name\": \"pending\"", "\"attempts_left\": 5",
+                            "\"service\": \"FAX2\"", "\"fax_number\": \"+41 1 234 56 78\"",
+                            "\"recipient\": \"Hans Muster\"", "\"sender\": \"(Anna) ANNA@HQ\"",
+                            "\"file_list\": \"A.TXT,B.PCX\"", "\"fax_options\": \"F1\"",
+                            "\"notice_text\": \"\"", "\"due_time\": 1800000000"}) {
+    EXPECT_NE(one.find(field), std::string::npos) << field << "\n" << one;
+  }
+  for (const char* field :
+       {"\"status\": 2,", "\"attempts_left\": 3,", "\"service\": \"FAX\"",
+        "\"fax_number\": \"0041\"", "\"recipient\": \"\"", "\"sender\": \"( )\"",
+        "\"file_list\": \"C.TXT\"", "\"fax_options\": \"\""}) {
+    EXPECT_NE(two.find(field), std::string::npos) << field << "\n" << two;
+  }
+  const long created = JsonNumber(json, second, "created_time");
+  EXPECT_GE(created, before);
+  EXPECT_LE(created, after);
+  EXPECT_EQ(JsonNumber(json, second, "due_time"), created);  // due now by default
+  EXPECT_GE(JsonNumber(json, first, "created_time"), before);
+
+  Result text = RunTools(site, {"faxgate-list", "print", "TRANSITLIST\\OUTLIST"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("item 1: pending (2)\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("\nitem 2: pending (2)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  recipient       Hans Muster\n"), std::string::npos) << text.out;
+}
+
+TEST(ToolsCliTest, AddsToTheInboundListToo) {
+  TempSite site;
+  Result a = RunTools(site, {"faxgate-list", "add", "TRANSITLIST\\INLIST", "--fax-number", "( )",
+                             "--files", "INCOMING\\FAX0001.DCX", "--service", "EMS"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_FALSE(site.Exists(kOutPath));
+  Result p = RunTools(site, {"faxgate-list", "print", "--json", "transitlist/inlist"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_NE(p.out.find("\"file_list\": \"INCOMING\\\\FAX0001.DCX\""), std::string::npos) << p.out;
+}
+
+TEST(ToolsCliTest, TooLongRecipientIsRefusedAndTheListIsUnchanged) {
+  TempSite site;
+  ASSERT_EQ(RunTools(site, {"faxgate-list", "add", "--fax-number", "1", "--files", "A"}).status, 0);
+  const std::string before = site.ReadFile(kOutPath);
+  Result r = RunTools(site, {"faxgate-list", "add", "--fax-number", "2", "--files", "B",
+                             "--recipient", std::string(65, 'R')});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "faxgate-list: --recipient value is 65 characters long; the field holds at most 64\n");
+  EXPECT_EQ(site.ReadFile(kOutPath), before);
+  EXPECT_FALSE(site.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+  // One character less fits.
+  EXPECT_EQ(RunTools(site, {"faxgate-list", "add", "--fax-number", "2", "--files", "B",
+                            "--recipient", std::string(64, 'R')})
+                .status,
+            0);
+}
+
+TEST(ToolsCliTest, PrintOfABadOrMissingListFails) {
+  TempSite site;
+  Result missing = RunTools(site, {"faxgate-list", "print"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "faxgate-list: TRANSITLIST\\OUTLIST: no such list\n");
+  EXPECT_EQ(missing.out, "");
+  EXPECT_FALSE(site.Exists(kOutPath));
+
+  site.WriteFile(kOutPath, std::string(100, 'x'));
+  Result bad = RunTools(site, {"faxgate-list", "print", "--json"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "faxgate-list: TRANSITLIST\\OUTLIST: bad header: the file is shorter than a list "
+            "header (100 bytes)\n");
+  EXPECT_EQ(bad.out, "");
+  Result add = RunTools(site, {"faxgate-list", "add", "--fax-number", "1", "--files", "A"});
+  EXPECT_EQ(add.status, 1);
+  EXPECT_EQ(site.ReadFile(kOutPath), std::string(100, 'x'));
+}
+
+TEST(ToolsCliTest, BadUsage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* problem;
+  } cases[] = {
+      {{"faxgate-list"}, "no command given"},
+      {{"faxgate-list", "show"}, "unknown command show"},
+      {{"faxgate-list", "print", "--xml"}, "unknown option --xml"},
+      {{"faxgate-list", "print", "A", "B"}, "more than one LIST given"},
+      {{"faxgate-list", "add", "--files", "A"}, "--fax-number is required"},
+      {{"faxgate-list", "add", "--fax-number", "", "--files", "A"}, "--fax-number is required"},
+      {{"faxgate-list", "add", "--fax-number", "1"}, "--files is required"},
+      {{"faxgate-list", "add", "--fax-number", "1", "--files"}, "--files needs a value"},
+      {{"faxgate-list", "add", "--fax-number", "1", "--files", "A", "--colour", "red"},
+       "unknown option --colour"},
+      {{"faxgate-list", "add", "--fax-number", "1", "--files", "A", "--attempts", "x"},
+       "--attempts needs a number, not x"},
+      {{"faxgate-list", "add", "--fax-number", "1", "--files", "A", "--attempts", "40000"},
+       "--attempts needs a number, not 40000"},
+      {{"faxgate-list", "add", "--fax-number", "1", "--files", "A", "--due", "soon"},
+       "--due needs now, +MINUTES or seconds since 1970, not soon"},
+      {{"faxgate-setup"}, "no command given"},
+      {{"faxgate-setup", "edit"}, "unknown command edit"},
+      {{"faxgate-setup", "print", "X"}, "print takes no arguments"},
+      {{"faxgate-setup", "write", "A", "B"}, "write takes at most one FILE"},
+  };
+  for (const auto& t : cases) {
+    TempSite site;
+    Result r = RunTools(site, t.args);
+    EXPECT_EQ(r.status, 2) << t.problem;
+    const std::string expected = t.args[0] + ": " + t.problem + "\nusage: " + t.args[0];
+    EXPECT_EQ(r.err.substr(0, expected.size()), expected) << r.err;
+    EXPECT_FALSE(site.Exists("KVS/TRANSITLIST")) << t.problem;
+    EXPECT_FALSE(site.Exists("KVS/SETUP")) << t.problem;
+  }
+  for (const char* tool : {"faxgate-list", "faxgate-setup"}) {
+    TempSite site;
+    Result r = RunTools(site, {tool, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: " + std::string(tool) + " ", 0), 0u) << r.out;
+  }
+}
+
+constexpr const char kSetupText[] =
+    "# test site\n"
+    "[admin]\n"
+    "administrator = GATEADMIN\n"
+    "incoming_fax_to = Both\n"
+    "watchdog_minutes = 40\n"
+    "[service]\n"
+    "name = FAX\n"
+    "type = FAX\n"
+    "fax_number = +41 1 234 56 78\n"
+    "max_attempts = 5\n"
+    "cover_top = \" TOP\"\n"
+    "[service]\n"
+    "name = MHS\n"
+    "type = EMS\n";
+
+TEST(ToolsCliTest, SetupWriteThenPrintRoundTrips) {
+  TempSite site;
+  site.WriteFile("site.txt", kSetupText);
+  Result w = RunTools(site, {"faxgate-setup", "write", site.Host("site.txt")});
+  ASSERT_EQ(w.status, 0) << w.err;
+  const std::string adm = site.ReadFile("KVS/SETUP/ADM.WDP");
+  const std::string srv = site.ReadFile("KVS/SETUP/SRV.WDP");
+  ASSERT_EQ(adm.size(), 1396u);
+  ASSERT_EQ(srv.size(), 246u + 2 * 1684);
+  EXPECT_EQ(adm.substr(356, 10), std::string("GATEADMIN\0", 10));
+  EXPECT_EQ(srv.substr(246 + 1442, 5), std::string(" TOP\0", 5));
+
+  Result p = RunTools(site, {"faxgate-setup", "print"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.out.rfind("[admin]\nadministrator = GATEADMIN\n", 0), 0u) << p.out;
+  EXPECT_NE(p.out.find("cover_top = \" TOP\"\n"), std::string::npos) << p.out;
+
+  site.WriteFile("KVS/SETUP/ADM.WDP", "");
+  site.WriteFile("KVS/SETUP/SRV.WDP", "");
+  Result again = RunTools(site, {"faxgate-setup", "write", "-"}, p.out);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(site.ReadFile("KVS/SETUP/ADM.WDP"), adm);
+  EXPECT_EQ(site.ReadFile("KVS/SETUP/SRV.WDP"), srv);
+
+  Result piped = RunTools(site, {"faxgate-setup", "print", "|", "faxgate-setup", "write"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(site.ReadFile("KVS/SETUP/ADM.WDP"), adm);
+  EXPECT_EQ(site.ReadFile("KVS/SETUP/SRV.WDP"), srv);
+}
+
+TEST(ToolsCliTest, SetupErrorNamesTheLineAndChangesNothing) {
+  TempSite site;
+  ASSERT_EQ(RunTools(site, {"faxgate-setup", "write"}, kSetupText).status, 0);
+  const std::string adm = site.ReadFile("KVS/SETUP/ADM.WDP");
+  const std::string srv = site.ReadFile("KVS/SETUP/SRV.WDP");
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"[admin]\nadministrator = OTHER\n[service]\nname = FAX\ntype = FOX\n",
+       "faxgate-setup: <stdin>: line 5: bad type \"FOX\" (EMS, FAX or TLX)\n"},
+      {"[admin]\nadministrator = OTHER\nprinter = LPT1\n",
+       "faxgate-setup: <stdin>: line 3: unknown key \"printer\" in [admin]\n"},
+      {"[admin]\nwatchdog_minutes = ten\n",
+       "faxgate-setup: <stdin>: line 2: \"watchdog_minutes\" is not a number from -32768 to "
+       "32767: ten\n"},
+  };
+  for (const auto& t : cases) {
+    Result r = RunTools(site, {"faxgate-setup", "write", "-"}, t.text);
+    EXPECT_EQ(r.status, 1) << t.text;
+    EXPECT_EQ(r.err, t.error);
+    EXPECT_EQ(site.ReadFile("KVS/SETUP/ADM.WDP"), adm);
+    EXPECT_EQ(site.ReadFile("KVS/SETUP/SRV.WDP"), srv);
+  }
+  Result missing = RunTools(site, {"faxgate-setup", "write", site.Host("no-such.txt")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  EXPECT_EQ(site.ReadFile("KVS/SETUP/ADM.WDP"), adm);
+}
+
+TEST(ToolsCliTest, SetupPrintWithoutFilesFails) {
+  TempSite site;
+  Result r = RunTools(site, {"faxgate-setup", "print"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("faxgate-setup: SETUP\\ADM.WDP: cannot open: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

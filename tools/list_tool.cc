@@ -1,0 +1,550 @@
+#include "tools/list_tool.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/endian.h"
+#include "dos/fileops.h"
+#include "dos/platform.h"
+#include "dos/stream.h"
+#include "dos/syserror.h"
+#include "lib/transit_list.h"
+
+namespace faxgate::tools {
+
+namespace {
+
+constexpr const char kProgram[] = "faxgate-list";
+
+// Width of the labels of the readable form; the notice's later lines line up.
+constexpr int kLabelWidth = 18;
+
+std::string FormatTime(int32_t t) {
+  if (t == 0) return "0";
+  dos::LocalTime lt = dos::ToLocalTime(static_cast<std::time_t>(t));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%ld)", lt.year, lt.month, lt.day,
+                lt.hour, lt.minute, lt.second, static_cast<long>(t));
+  return buf;
+}
+
+void Line(std::string* out, const char* label, std::string_view value) {
+  char head[32];
+  if (value.empty()) {
+    std::snprintf(head, sizeof head, "  %s\n", label);
+    *out += head;
+    return;
+  }
+  std::snprintf(head, sizeof head, "  %-*s", kLabelWidth - 2, label);
+  *out += head;
+  *out += value;
+  *out += '\n';
+}
+
+bool ParseInteger(std::string_view s, long long min, long long max, long long* value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > (1LL << 40)) return false;
+  }
+  if (negative) v = -v;
+  if (v < min || v > max) return false;
+  *value = v;
+  return true;
+}
+
+std::string ListError(std::string_view list, std::string_view what) {
+  return std::string(list) + ": " + std::string(what);
+}
+
+// Creates the directory a new list goes into (TRANSITLIST\) when missing.
+int MakeListDirectory(std::string_view list, std::string* error) {
+  size_t slash = list.find_last_of("\\/");
+  if (slash == std::string_view::npos || slash == 0 || list[slash - 1] == ':') return 0;
+  std::string dir(list.substr(0, slash));
+  if (dos::IsDirectory(dir)) return 0;
+  if (dos::MakeDirectory(dir) != 0) {
+    *error = ListError(dir, "cannot create the directory: " + dos::LastErrorText());
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* StatusName(int status) {
+  switch (status) {
+    case kStatusSent: return "sent";
+    case kStatusRejected: return "rejected";
+    case kStatusPending: return "pending";
+    case kStatusSubmitted: return "submitted";
+    default: return "unknown";
+  }
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\u%04x", c);
+          out += hex;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string FormatItemText(const ListItem& item) {
+  std::string out = "item " + std::to_string(item.item_number()) + ": " +
+                    StatusName(item.status()) + " (" + std::to_string(item.status()) + ")\n";
+  Line(&out, "attempts left", std::to_string(item.attempts_left()));
+  Line(&out, "event", std::to_string(item.event_number()));
+  Line(&out, "service", item.service());
+  Line(&out, "fax number", item.fax_number());
+  Line(&out, "recipient", item.recipient());
+  Line(&out, "sender", item.sender());
+  Line(&out, "files", item.file_list());
+  Line(&out, "options", item.fax_options());
+  Line(&out, "created", FormatTime(item.created_time()));
+  Line(&out, "due", FormatTime(item.due_time()));
+  std::string notice = item.notice_text();
+  std::string shown;
+  for (char c : notice) {
+    if (c == '|') {
+      shown += '\n';
+      shown.append(kLabelWidth, ' ');
+    } else {
+      shown += c;
+    }
+  }
+  Line(&out, "notice", shown);
+  // Fields of the mail side, shown only when it filled them in.
+  std::string ref = item.text(kMessageRefField);
+  std::string aux1 = item.text(kAuxAddress1Field);
+  std::string aux2 = item.text(kAuxAddress2Field);
+  if (!ref.empty()) Line(&out, "message ref", ref);
+  if (!aux1.empty()) Line(&out, "aux address 1", aux1);
+  if (!aux2.empty()) Line(&out, "aux address 2", aux2);
+  if (item.connect_seconds() != 0)
+    Line(&out, "connect seconds", std::to_string(item.connect_seconds()));
+  if (item.page_count() != 0) Line(&out, "pages", std::to_string(item.page_count()));
+  return out;
+}
+
+std::string FormatItemJson(const ListItem& item) {
+  std::string out = "{";
+  bool first = true;
+  auto field = [&](const char* name, const std::string& json) {
+    if (!first) out += ", ";
+    first = false;
+    out += '"';
+    out += name;
+    out += "\": ";
+    out += json;
+  };
+  field("item_number", std::to_string(item.item_number()));
+  field("status", std::to_string(item.status()));
+  field("status_name", JsonString(StatusName(item.status())));
+  field("attempts_left", std::to_string(item.attempts_left()));
+  field("event_number", std::to_string(item.event_number()));
+  field("service", JsonString(item.service()));
+  field("fax_number", JsonString(item.fax_number()));
+  field("recipient", JsonString(item.recipient()));
+  field("sender", JsonString(item.sender()));
+  field("file_list", JsonString(item.file_list()));
+  field("fax_options", JsonString(item.fax_options()));
+  field("notice_text", JsonString(item.notice_text()));
+  field("message_ref", JsonString(item.text(kMessageRefField)));
+  field("aux_address1", JsonString(item.text(kAuxAddress1Field)));
+  field("aux_address2", JsonString(item.text(kAuxAddress2Field)));
+  field("connect_seconds", std::to_string(item.connect_seconds()));
+  field("page_count", std::to_string(item.page_count()));
+  field("created_time", std::to_string(item.created_time()));
+  field("due_time", std::to_string(item.due_time()));
+  out += "}";
+  return out;
+}
+
+int PrintList(std::string_view list, bool json, std::FILE* out, std::string* error,
+              std::string* warning) {
+  warning->clear();
+  if (!dos::PathExists(list)) {
+    *error = ListError(list, "no such list");
+    return -1;
+  }
+  if (dos::IsDirectory(list)) {
+    *error = ListError(list, "is a directory, not a list");
+    return -1;
+  }
+  dos::StreamPtr in = dos::Stream::Open(list, "rb");
+  if (!in) {
+    *error = ListError(list, "cannot open: " + dos::LastErrorText());
+    return -1;
+  }
+  int64_t length = in->Length();
+  if (length < 0) {
+    *error = ListError(list, "cannot read: " + dos::LastErrorText());
+    return -1;
+  }
+  // An empty file is a list without header and items.
+  if (length > 0) {
+    ListHeader header;
+    if (in->Read(header.data(), header.size()) != header.size()) {
+      *error = ListError(list, "bad header: the file is shorter than a list header (" +
+                                   std::to_string(length) + " bytes)");
+      return -1;
+    }
+  }
+
+  std::string text = json ? "[" : "";
+  long count = 0;
+  bool output_ok = true;
+  ListItem item;
+  while (ReadList(*in, &item) == 0) {
+    if (json) {
+      text += count == 0 ? "\n  " : ",\n  ";
+      text += FormatItemJson(item);
+    } else {
+      if (count > 0) text += '\n';
+      text += FormatItemText(item);
+    }
+    ++count;
+    // Large lists go out in pieces.
+    if (text.size() >= 64 * 1024) {
+      output_ok = output_ok && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+      text.clear();
+    }
+  }
+  if (in->error()) {
+    *error = ListError(list, "cannot read: " + dos::LastErrorText());
+    return -1;
+  }
+  int64_t rest = length > 0 ? (length - static_cast<int64_t>(kListHeaderSize)) %
+                                  static_cast<int64_t>(kListItemSize)
+                            : 0;
+  if (rest != 0) {
+    *warning = ListError(
+        list, "the last " + std::to_string(rest) + " bytes are a truncated item and were skipped");
+  }
+  if (json) {
+    text += count == 0 ? "]\n" : "\n]\n";
+  } else {
+    if (count > 0) text += '\n';
+    text += std::to_string(count) + (count == 1 ? " item\n" : " items\n");
+  }
+  output_ok = output_ok && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (!output_ok || std::fflush(out) != 0) {
+    *error = std::string("cannot write the output: ") + std::strerror(errno);
+    return -1;
+  }
+  return 0;
+}
+
+int ParseDue(std::string_view text, std::time_t now, int32_t* due) {
+  long long value;
+  if (text == "now") {
+    value = now;
+  } else if (!text.empty() && text[0] == '+') {
+    long long minutes;
+    if (text.size() < 2 || text[1] == '+' || text[1] == '-' ||
+        !ParseInteger(text.substr(1), 0, INT32_MAX / 60, &minutes))
+      return -1;
+    value = static_cast<long long>(now) + minutes * 60;
+  } else {
+    if (text.empty() || text[0] == '-' || !ParseInteger(text, 0, INT32_MAX, &value)) return -1;
+  }
+  if (value < 0 || value > INT32_MAX) return -1;
+  *due = static_cast<int32_t>(value);
+  return 0;
+}
+
+int CheckAddRequest(const AddRequest& request, std::string* error) {
+  struct Value {
+    const char* option;
+    const std::string* text;
+    TextField field;
+  };
+  const Value values[] = {
+      {"--service", &request.service, kServiceField},
+      {"--fax-number", &request.fax_number, kFaxNumberField},
+      {"--recipient", &request.recipient, kRecipientField},
+      {"--sender", &request.sender, kSenderField},
+      {"--files", &request.files, kFileListField},
+      {"--options", &request.options, kFaxOptionsField},
+  };
+  for (const Value& v : values) {
+    if (v.text->size() > v.field.width - 1) {
+      *error = std::string(v.option) + " value is " + std::to_string(v.text->size()) +
+               " characters long; the field holds at most " + std::to_string(v.field.width - 1);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now) {
+  ListItem item;
+  item.set_item_number(item_number);
+  item.set_attempts_left(request.attempts);
+  item.set_text(kServiceField, request.service);
+  item.set_text(kFileListField, request.files);
+  item.set_text(kSenderField, request.sender);
+  item.set_text(kFaxNumberField, request.fax_number);
+  item.set_text(kRecipientField, request.recipient);
+  item.set_text(kFaxOptionsField, request.options);
+  item.set_status(kStatusPending);
+  item.set_created_time(static_cast<int32_t>(now));
+  item.set_due_time(request.due_time);
+  return item;
+}
+
+int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+               std::string* error) {
+  if (CheckAddRequest(request, error) != 0) return -1;
+
+  int64_t length = 0;
+  bool exists = dos::PathExists(list);
+  if (exists) {
+    if (dos::IsDirectory(list)) {
+      *error = ListError(list, "is a directory, not a list");
+      return -1;
+    }
+    length = dos::FileLength(list);
+    if (length < 0) {
+      *error = ListError(list, "cannot read: " + dos::LastErrorText());
+      return -1;
+    }
+    if (length > 0 && length < static_cast<int64_t>(kListHeaderSize)) {
+      *error = ListError(list, "bad header: the file is shorter than a list header (" +
+                                   std::to_string(length) + " bytes)");
+      return -1;
+    }
+    // An item behind a truncated one could never be read again.
+    if (length > 0 &&
+        (length - static_cast<int64_t>(kListHeaderSize)) % static_cast<int64_t>(kListItemSize) !=
+            0) {
+      *error = ListError(list, "ends in a truncated item; not changed");
+      return -1;
+    }
+  } else if (MakeListDirectory(list, error) != 0) {
+    return -1;
+  }
+
+  dos::StreamPtr in;
+  if (length > 0) {
+    in = dos::Stream::Open(list, "rb");
+    if (!in) {
+      *error = ListError(list, "cannot open: " + dos::LastErrorText());
+      return -1;
+    }
+  }
+  const std::string temp = std::string(list) + ".TMP";
+  dos::StreamPtr out = dos::Stream::Open(temp, "wb");
+  if (!out) {
+    *error = ListError(temp, "cannot create: " + dos::LastErrorText());
+    return -1;
+  }
+  auto fail = [&](const std::string& message) {
+    *error = message;
+    out.reset();
+    dos::DeleteFile(temp);
+    return -1;
+  };
+
+  // The list's own header is kept; a new list gets a fresh one.
+  ListHeader header = MakeListHeader();
+  if (in && in->Read(header.data(), header.size()) != header.size())
+    return fail(ListError(list, "cannot read the header: " + dos::LastErrorText()));
+  if (out->Write(header.data(), header.size()) != header.size())
+    return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
+
+  int64_t expected = length > 0 ? (length - static_cast<int64_t>(kListHeaderSize)) /
+                                      static_cast<int64_t>(kListItemSize)
+                                : 0;
+  int64_t copied = 0;
+  int next = 1;
+  ListItem item;
+  while (in && ReadList(*in, &item) == 0) {
+    if (out->Write(item.bytes.data(), item.bytes.size()) != item.bytes.size())
+      return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
+    next = item.item_number() + 1;
+    ++copied;
+  }
+  if (copied != expected)
+    return fail(ListError(
+        list, "cannot read item " + std::to_string(copied + 1) + ": " + dos::LastErrorText()));
+  in.reset();
+
+  const ListItem added = MakeOutboundItem(request, static_cast<int16_t>(next), now);
+  if (out->Write(added.bytes.data(), added.bytes.size()) != added.bytes.size())
+    return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
+  if (out->Close() != 0) return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
+  out.reset();
+  if (dos::ReplaceFile(temp, list) != 0) {
+    std::string why = dos::LastErrorText();
+    dos::DeleteFile(temp);
+    *error = ListError(list, "cannot replace: " + why);
+    return -1;
+  }
+  *number = static_cast<int16_t>(next);
+  return 0;
+}
+
+// The command line.
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: faxgate-list print [--json] [LIST]\n"
+    "       faxgate-list add [LIST] --fax-number NUMBER --files FILE[,FILE...]\n"
+    "                    [--service NAME] [--recipient NAME] [--sender ADDRESS]\n"
+    "                    [--options LETTERS] [--attempts N] [--due now|+MINUTES|EPOCH]\n"
+    "\n"
+    "Run in the gateway root. LIST is a DOS path relative to it, by default\n"
+    "TRANSITLIST\\OUTLIST (TRANSITLIST\\INLIST is the other list).\n"
+    "'print' shows every item readably, or as a JSON array with --json.\n"
+    "'add' appends a pending outbound item; defaults: --service FAX,\n"
+    "--sender \"( )\", --attempts 3, --due now. Values longer than their field\n"
+    "are refused and the list is left as it was.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return 1;
+}
+
+int Print(const std::vector<std::string_view>& args) {
+  bool json = false;
+  std::string list = kOutList;
+  bool have_list = false;
+  for (std::string_view a : args) {
+    if (a == "--json") {
+      json = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + std::string(a));
+    } else if (have_list) {
+      return Usage("more than one LIST given");
+    } else {
+      list = a;
+      have_list = true;
+    }
+  }
+  if (dos::InitPlatform(kProgram) != 0) return 1;
+  std::string error, warning;
+  int rc = PrintList(list, json, stdout, &error, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
+  return rc == 0 ? 0 : Fail(error);
+}
+
+int Add(const std::vector<std::string_view>& args) {
+  AddRequest request;
+  std::string list = kOutList;
+  bool have_list = false;
+  std::string due = "now";
+  std::string attempts;
+  bool have_fax_number = false, have_files = false;
+  struct Option {
+    const char* name;
+    std::string* value;
+    bool* given;
+  };
+  const Option options[] = {
+      {"--service", &request.service, nullptr},
+      {"--fax-number", &request.fax_number, &have_fax_number},
+      {"--recipient", &request.recipient, nullptr},
+      {"--sender", &request.sender, nullptr},
+      {"--files", &request.files, &have_files},
+      {"--options", &request.options, nullptr},
+      {"--attempts", &attempts, nullptr},
+      {"--due", &due, nullptr},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a.empty() || a[0] != '-') {
+      if (have_list) return Usage("more than one LIST given");
+      list = a;
+      have_list = true;
+      continue;
+    }
+    std::string_view name = a, value;
+    bool inline_value = false;
+    if (size_t eq = a.find('='); eq != std::string_view::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inline_value = true;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : options)
+      if (name == o.name) option = &o;
+    if (!option) return Usage("unknown option " + std::string(name));
+    if (!inline_value) {
+      if (i + 1 == args.size()) return Usage(std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    *option->value = value;
+    if (option->given) *option->given = true;
+  }
+  if (!have_fax_number || request.fax_number.empty()) return Usage("--fax-number is required");
+  if (!have_files || request.files.empty()) return Usage("--files is required");
+  if (!attempts.empty()) {
+    long long n;
+    if (!ParseInteger(attempts, INT16_MIN, INT16_MAX, &n))
+      return Usage("--attempts needs a number, not " + attempts);
+    request.attempts = static_cast<int16_t>(n);
+  }
+  std::time_t now = dos::Now();
+  if (ParseDue(due, now, &request.due_time) != 0)
+    return Usage("--due needs now, +MINUTES or seconds since 1970, not " + due);
+
+  if (dos::InitPlatform(kProgram) != 0) return 1;
+  std::string error;
+  int number = 0;
+  if (AppendItem(list, request, now, &number, &error) != 0) return Fail(error);
+  std::printf("added item %d to %s\n", number, list.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int RunListTool(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  for (std::string_view a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  if (args.empty()) return Usage("no command given");
+  std::string_view command = args.front();
+  args.erase(args.begin());
+  if (command == "print") return Print(args);
+  if (command == "add") return Add(args);
+  return Usage("unknown command " + std::string(command));
+}
+
+}  // namespace faxgate::tools

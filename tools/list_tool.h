@@ -1,0 +1,70 @@
+// faxgate-list: prints the items of a transit list and appends outbound items.
+#ifndef FAXGATE_TOOLS_LIST_TOOL_H_
+#define FAXGATE_TOOLS_LIST_TOOL_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "lib/list_format.h"
+
+namespace faxgate::tools {
+
+// "sent", "rejected", "pending", "submitted", or "unknown".
+const char* StatusName(int status);
+
+// A JSON string literal of an 8-bit text: bytes above 127 are Latin-1 and
+// become \u00XX, so the output is plain ASCII.
+std::string JsonString(std::string_view text);
+
+// One item, readably: a title line, then one indented line per field; the
+// '|' of the notice text starts a new line.
+std::string FormatItemText(const ListItem& item);
+
+// One item as a JSON object on one line, fields named as in the item.
+std::string FormatItemJson(const ListItem& item);
+
+// Prints every item of a list (a DOS path relative to the gateway root).
+// The list must exist and have a header. 0, or -1 with *error set; a
+// truncated last item is skipped, as the gateway's readers skip it, and
+// reported in *warning.
+int PrintList(std::string_view list, bool json, std::FILE* out, std::string* error,
+              std::string* warning);
+
+// The due time: "now", "+MINUTES" from now, or seconds since 1970. 0, or -1
+// when the text is none of these or out of range.
+int ParseDue(std::string_view text, std::time_t now, int32_t* due);
+
+struct AddRequest {
+  std::string service = "FAX";
+  std::string fax_number;
+  std::string recipient;
+  std::string sender = "( )";
+  std::string files;
+  std::string options;
+  int16_t attempts = 3;
+  int32_t due_time = 0;
+};
+
+// Checks every value against the width of its field; 0, or -1 with *error.
+int CheckAddRequest(const AddRequest& request, std::string* error);
+
+// The new pending outbound item of a request (its number given).
+ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now);
+
+// Appends an outbound item to a list: the list and the new item are written
+// to the list name plus ".TMP", which then replaces the list, so the list is
+// never left half-written. A missing list is created with a header. The item
+// number is the last item's plus one (1 in a list without items); it is
+// returned in *number. 0, or -1 with *error set and the list unchanged.
+int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+               std::string* error);
+
+// The whole program; returns its exit status: 0 done, 1 failed, 2 bad usage.
+int RunListTool(int argc, char** argv);
+
+}  // namespace faxgate::tools
+
+#endif  // FAXGATE_TOOLS_LIST_TOOL_H_
