@@ -141,6 +141,11 @@ int SyncHandle(int handle) {
   return rc == 0 ? 0 : -1;
 }
 
+void StartWriteBack(int handle) {
+  // Offset 0 and length 0: every dirty page of the file.
+  (void)::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int CloseHandle(int handle) {
   HandleDrives().erase(handle);
   // Linux releases the descriptor even when close reports EINTR, so it is

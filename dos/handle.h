@@ -56,6 +56,11 @@ int64_t HandleLength(int handle);
 // Flushes the file's data to the disk; 0 or -1.
 int SyncHandle(int handle);
 
+// Asks the host to start writing the file's data to the disk now, without
+// waiting: a file that is flushed later then has less left to flush. Only a
+// hint; failures are ignored.
+void StartWriteBack(int handle);
+
 // Closes; 0 or -1.
 int CloseHandle(int handle);
 

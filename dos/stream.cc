@@ -196,11 +196,25 @@ bool Stream::FlushBuffer() {
   size_t size = pos_;
   pos_ = 0;
   long n = WriteHandle(handle_, buf_.data(), size);
-  if (n == static_cast<long>(size)) return true;
+  if (n == static_cast<long>(size)) {
+    NoteWritten(size);
+    return true;
+  }
   // What did not reach the file is dropped; the error stays flagged.
   write_error_ = n < 0 ? errno : ENOSPC;
   SetError(write_error_);
   return false;
+}
+
+// A big file that is written in one go (a transit list being rewritten) is
+// usually flushed to disk at its end; starting the disk writes along the way
+// lets them overlap with the rest of the work instead of all waiting there.
+void Stream::NoteWritten(size_t bytes) {
+  constexpr size_t kWriteBackStep = 8 * 1024 * 1024;
+  written_since_hint_ += bytes;
+  if (written_since_hint_ < kWriteBackStep) return;
+  written_since_hint_ = 0;
+  StartWriteBack(handle_);
 }
 
 size_t Stream::Read(void* buf, size_t size) {
@@ -291,7 +305,10 @@ size_t Stream::WriteBinary(const unsigned char* in, size_t size) {
     // A big write goes straight from the caller's memory.
     if (!FlushBuffer()) return 0;
     long n = WriteHandle(handle_, in, size);
-    if (n == static_cast<long>(size)) return size;
+    if (n == static_cast<long>(size)) {
+      NoteWritten(size);
+      return size;
+    }
     write_error_ = n < 0 ? errno : ENOSPC;
     SetError(write_error_);
     return n < 0 ? 0 : static_cast<size_t>(n);

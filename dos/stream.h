@@ -79,6 +79,7 @@ class Stream {
   bool StartWriting();
   bool FillBuffer();
   bool FlushBuffer();
+  void NoteWritten(size_t bytes);
   size_t ReadBinary(unsigned char* out, size_t size);
   size_t ReadText(unsigned char* out, size_t size);
   size_t WriteBinary(const unsigned char* in, size_t size);
@@ -91,6 +92,7 @@ class Stream {
   bool readable_;
   bool writable_;
   bool error_ = false;
+  size_t written_since_hint_ = 0;  // bytes written since the last write-back hint
   int write_error_ = 0;  // errno of a failed write, which Close() reports
   bool eof_ = false;
   // One buffer, used either for reading or for writing at a time.

@@ -2,10 +2,10 @@
 //
 // The encoder splits a row into alternating runs, white first, measuring
 // them over whole 0x00 / 0xFF bytes and, inside a byte, with _BitLength.
-// Runs of 1 to 6 pixels are packed into 7-pixel literals; longer runs, and
-// runs that end in the row's last byte, become make-up and terminating
-// codes. The decoder writes each pixel once through PackBits and SetBits and
-// never past the row, however long the runs its codes claim.
+// A run of 1 to 6 pixels opens a 7-pixel literal, which takes whatever
+// runs the next seven pixels hold; longer runs, and runs that end in the
+// row's last byte, become make-up and terminating codes. The decoder writes each pixel once, in order, and never past the
+// row, however long the runs its codes claim.
 #include "flipset/cfax_codec.h"
 
 #include <algorithm>
@@ -69,13 +69,7 @@ long cfax_runlength(const unsigned char* row, size_t nbytes, long p, int black) 
   return run;
 }
 
-}  // namespace
-
-const std::array<unsigned char, 256> _BitLength = cfax_make_bitlength();
-const std::array<unsigned char, 10> PosnMask = {0xFF, 0xFE, 0xFC, 0xF8, 0xF0,
-                                                0xE0, 0xC0, 0x80, 0x00, 0x00};
-
-void PackBits(BitCursor* c, unsigned value, int count) {
+inline void cfax_packbits(BitCursor* c, unsigned value, int count) {
   if (count <= 0) return;
   if (count > 8) count = 8;
   if (c->free <= 0) {
@@ -101,7 +95,7 @@ void PackBits(BitCursor* c, unsigned value, int count) {
   c->free = 8 - rest;
 }
 
-void SetBits(BitCursor* c, int bit, long count) {
+inline void cfax_setbits(BitCursor* c, int bit, long count) {
   if (count <= 0) return;
   if (c->free <= 0) {
     ++c->pos;
@@ -122,11 +116,97 @@ void SetBits(BitCursor* c, int bit, long count) {
     ++c->pos;
     c->free = 8;
     size_t whole = std::min(static_cast<size_t>(count / 8), static_cast<size_t>(c->end - c->pos));
-    std::memset(c->pos, static_cast<int>(fill), whole);
+    if (whole <= 8) {
+      for (size_t i = 0; i < whole; ++i) c->pos[i] = static_cast<unsigned char>(fill);
+    } else {
+      std::memset(c->pos, static_cast<int>(fill), whole);
+    }
     c->pos += whole;
     count -= static_cast<long>(whole) * 8;
   }
 }
+
+// Sequential pixel writer of the decoder: pixels gather in a 64-bit word
+// (latest in the low bits) and leave it a byte at a time; long runs go
+// straight to whole bytes. The caller never puts more pixels than the row
+// holds.
+class CfaxRowWriter {
+ public:
+  explicit CfaxRowWriter(unsigned char* out) : out_(out) {}
+
+  // The low n (0..32) bits of bits, first pixel in the highest of them.
+  void Put(uint64_t bits, int n) {
+    acc_ = (acc_ << n) | bits;
+    nacc_ += n;
+    if (nacc_ >= 32) {
+      nacc_ -= 32;
+      uint32_t word = static_cast<uint32_t>(acc_ >> nacc_);
+      out_[0] = static_cast<unsigned char>(word >> 24);
+      out_[1] = static_cast<unsigned char>(word >> 16);
+      out_[2] = static_cast<unsigned char>(word >> 8);
+      out_[3] = static_cast<unsigned char>(word);
+      out_ += 4;
+    }
+  }
+
+  // Up to 63 pixels.
+  void Put63(uint64_t bits, int n) {
+    int low = n > 32 ? n - 32 : 0;
+    Put(bits >> low, n - low);
+    Put(bits & ((uint64_t{1} << low) - 1), low);
+  }
+
+  void Run(unsigned black, long n) {
+    const uint64_t fill = uint64_t{0} - black;
+    if (n <= 32) {
+      Put(fill & ((uint64_t{1} << n) - 1), static_cast<int>(n));
+      return;
+    }
+    int head = (8 - nacc_ % 8) % 8;  // completes the byte begun
+    Put(fill & ((uint64_t{1} << head) - 1), head);
+    n -= head;
+    Flush();
+    size_t whole = static_cast<size_t>(n / 8);
+    std::memset(out_, black ? 0xFF : 0x00, whole);
+    out_ += whole;
+    int tail = static_cast<int>(n % 8);
+    Put(fill & ((uint64_t{1} << tail) - 1), tail);
+  }
+
+  // Writes what is held; the last partial byte keeps its bits past the
+  // pixels put.
+  void Finish() {
+    Flush();
+    if (nacc_ > 0) {
+      int spare = 8 - nacc_;
+      unsigned keep = (1u << spare) - 1;
+      *out_ = static_cast<unsigned char>((*out_ & keep) | ((acc_ << spare) & ~keep & 0xFF));
+      nacc_ = 0;
+    }
+  }
+
+ private:
+  void Flush() {
+    while (nacc_ >= 8) {
+      nacc_ -= 8;
+      *out_++ = static_cast<unsigned char>(acc_ >> nacc_);
+    }
+  }
+
+  unsigned char* out_;
+  uint64_t acc_ = 0;
+  int nacc_ = 0;
+};
+
+}  // namespace
+
+const std::array<unsigned char, 256> _BitLength = cfax_make_bitlength();
+const std::array<unsigned char, 10> PosnMask = {0xFF, 0xFE, 0xFC, 0xF8, 0xF0,
+                                                0xE0, 0xC0, 0x80, 0x00, 0x00};
+
+void PackBits(BitCursor* c, unsigned value, int count) { cfax_packbits(c, value, count); }
+
+void SetBits(BitCursor* c, int bit, long count) { cfax_setbits(c, bit, count); }
 
 size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> row) {
   // One fax line at most: runs beyond it have no code.
@@ -134,81 +214,79 @@ size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> ro
   const size_t nbytes = row.size();
   if (out.size() < CfaxCodesBound(nbytes)) return 0;
   const long total = static_cast<long>(nbytes) * 8;
-  const long literal_limit = (static_cast<long>(nbytes) - 1) * 8;  // first pixel of the last byte
+  // A short run opens a literal only when the pixel after it lies before
+  // the row's last byte; the literal's seven pixels are then all in the row.
+  const long literal_limit = (static_cast<long>(nbytes) - 1) * 8;
+  const unsigned char* r = row.data();
   unsigned char* o = out.data();
   long p = 0;
-  int black = 0;           // colour of the current run; white first
-  int pending = 0;         // bits still open in the literal (0 = none)
-  unsigned literal = 0;    // the open literal byte, 1 bits white
+  int black = 0;           // colour of the run starting at p; white first
   bool owed_zero = false;  // a zero-length run is owed before the next run code
   while (p < total) {
-    long len = cfax_runlength(row.data(), nbytes, p, black);
-    long run_end = p + len;
-    if (pending > 0) {
-      // The run's first pixels complete the open literal.
-      int take = static_cast<int>(std::min<long>(len, pending));
-      unsigned m = ((1u << take) - 1) << (pending - take);
-      literal = black ? (literal & ~m) : (literal | m);
-      pending -= take;
-      len -= take;
-      if (pending == 0) *o++ = static_cast<unsigned char>(literal);
-      if (len == 0) {
-        if (pending == 0) owed_zero = true;
-        p = run_end;
-        black ^= 1;
-        continue;
-      }
-    }
+    long len = cfax_runlength(r, nbytes, p, black);
     if (len == 0) {
-      owed_zero = true;  // the row starts black
-    } else if (len <= 6 && run_end < literal_limit) {
-      literal = black ? 0x80 : 0xFF;
-      pending = 7 - static_cast<int>(len);
-      owed_zero = false;
-    } else {
-      if (owed_zero) *o++ = 0x01;
-      if (len >= 64) *o++ = static_cast<unsigned char>(0x40 + len / 64);
-      *o++ = static_cast<unsigned char>(0x01 + len % 64);
-      owed_zero = false;
+      // The row starts black, or a literal ended where its last run did.
+      owed_zero = true;
+      black ^= 1;
+      continue;
     }
+    long run_end = p + len;
+    if (len <= 6 && run_end < literal_limit) {
+      // A literal of the next seven pixels, whatever runs they hold; the
+      // run its last pixel belongs to goes on after it.
+      size_t i = static_cast<size_t>(p >> 3);
+      unsigned two = (static_cast<unsigned>(r[i]) << 8) | r[i + 1];
+      unsigned pixels = (two >> (9 - (p & 7))) & 0x7F;  // 1 = black
+      *o++ = static_cast<unsigned char>(0x80 | (~pixels & 0x7F));
+      black = static_cast<int>(pixels & 1);
+      owed_zero = false;
+      p += 7;
+      continue;
+    }
+    if (owed_zero) *o++ = 0x01;
+    if (len >= 64) *o++ = static_cast<unsigned char>(0x40 + len / 64);
+    *o++ = static_cast<unsigned char>(0x01 + len % 64);
+    owed_zero = false;
     p = run_end;
     black ^= 1;
   }
-  // An unfinished literal keeps the colour it was opened with in its tail.
-  if (pending > 0) *o++ = static_cast<unsigned char>(literal);
   return static_cast<size_t>(o - out.data());
 }
 
 size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> codes,
                  int npixels) {
-  long limit = std::clamp<long>(npixels, 0, static_cast<long>(row.size()) * 8);
-  BitCursor cursor = MakeBitCursor(row.first(static_cast<size_t>((limit + 7) / 8)));
-  long remaining = limit;
-  int black = 0;
+  long remaining = std::clamp<long>(npixels, 0, static_cast<long>(row.size()) * 8);
+  CfaxRowWriter out(row.data());
+  unsigned black = 0;
   size_t i = 0;
   if (!codes.empty() && codes[0] == kCfaxMarker) i = 1;
-  for (; remaining > 0 && i < codes.size(); ++i) {
-    unsigned b = codes[i];
+  while (remaining > 0 && i < codes.size()) {
+    const unsigned b = codes[i];
     if (b == kCfaxMarker || b == kCfaxWhiteLine || b == 0x00) break;
-    if (b >= 0x80) {  // literal: seven pixels, 1 = white
-      int n = static_cast<int>(std::min<long>(7, remaining));
-      PackBits(&cursor, ~(b << 1) & 0xFF, n);
-      black = (b & 1) ? 0 : 1;
-      remaining -= n;
-    } else if (b >= 0x41) {  // make-up run, colour unchanged
+    ++i;
+    if (b - 0x41 < 0x3E) {  // make-up run, colour unchanged
       long n = std::min<long>((b - 0x40) * 64L, remaining);
-      SetBits(&cursor, black, n);
+      out.Run(black, n);
       remaining -= n;
-    } else {  // terminating run, then the colour switches
-      long n = std::min<long>(b - 1, remaining);
-      SetBits(&cursor, black, n);
-      black ^= 1;
-      remaining -= n;
+      continue;
     }
+    // A literal (seven pixels, 1 = white; the colour becomes its last
+    // pixel's) or a terminating run (code - 1 pixels; the colour switches).
+    const bool literal = b & 0x80;
+    int n = literal ? 7 : static_cast<int>(b) - 1;
+    uint64_t bits = literal ? (~b & 0x7F) : (uint64_t{0} - black) & ((uint64_t{1} << n) - 1);
+    black = literal ? (~b & 1) : (black ^ 1);
+    if (n > remaining) {  // the line ends inside: keep its first pixels
+      bits >>= n - remaining;
+      n = static_cast<int>(remaining);
+    }
+    out.Put63(bits, n);
+    remaining -= n;
   }
   // Whatever the codes did not reach (0x7F, 0x00, closing 0x69, end of
   // data) is white.
-  SetBits(&cursor, 0, remaining);
+  out.Run(0, remaining);
+  out.Finish();
   return i;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dos/endian.h"
+#include "flipset/phio.h"
 
 namespace flipset {
 
@@ -15,6 +16,21 @@ void DecodeDcxTable(std::span<const unsigned char> bytes, DcxTable* table) {
 
 void EncodeDcxTable(const DcxTable& table, std::span<unsigned char, kDcxHeadSize> bytes) {
   for (size_t i = 0; i < table.size(); ++i) dos::EncodeU32(bytes.data() + 4 * i, table[i]);
+}
+
+long ReadDcxTable(int handle, DcxTable* table) {
+  std::array<unsigned char, kDcxHeadSize> bytes{};
+  size_t got = 0;
+  while (got < bytes.size()) {
+    size_t n = phread(handle, bytes.data() + got, bytes.size() - got);
+    if (n == 0) {
+      if (PHERR != 0) return -1;
+      break;
+    }
+    got += n;
+  }
+  DecodeDcxTable(std::span<const unsigned char>(bytes.data(), got), table);
+  return static_cast<long>(got);
 }
 
 int DcxPageCount(const DcxTable& table) {

@@ -33,6 +33,11 @@ using DcxTable = std::array<uint32_t, kDcxWords>;
 void DecodeDcxTable(std::span<const unsigned char> bytes, DcxTable* table);
 void EncodeDcxTable(const DcxTable& table, std::span<unsigned char, kDcxHeadSize> bytes);
 
+// Reads the table from an open file (handle of phopen) at its current
+// position: the bytes read (fewer than 4100 for a short file, the missing
+// words 0), or -1 on a read error.
+long ReadDcxTable(int handle, DcxTable* table);
+
 inline bool DcxHasMagic(const DcxTable& table) { return table[0] == kDcxMagic; }
 
 // Entries before the first 0 (0 to 1024).

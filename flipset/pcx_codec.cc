@@ -10,19 +10,20 @@ namespace {
 
 // Merges n copies of the file byte v into the line from the decoded
 // position on, crossing into the next plane where a plane ends.
-void pcx_put(PcxLineDecoder* d, unsigned char v, long long n) {
+inline void pcx_put(PcxLineDecoder* d, unsigned char v, long long n) {
   const long long rowsize = static_cast<long long>(d->row.size());
   const unsigned char pixels = static_cast<unsigned char>(v ^ d->flip);
   n = std::min(n, d->total - d->done);
+  d->done += n;
   while (n > 0) {
-    long long pos = d->done % d->linelen;
-    long long k = std::min(n, d->linelen - pos);
-    if (pixels != 0 && pos < rowsize) {
-      unsigned char* p = d->row.data() + pos;
-      long long m = std::min(k, rowsize - pos);
+    long long k = std::min(n, d->linelen - d->pos);
+    if (pixels != 0 && d->pos < rowsize) {
+      unsigned char* p = d->row.data() + d->pos;
+      long long m = std::min(k, rowsize - d->pos);
       for (long long j = 0; j < m; ++j) p[j] |= pixels;
     }
-    d->done += k;
+    d->pos += k;
+    if (d->pos == d->linelen) d->pos = 0;
     n -= k;
   }
 }
@@ -31,6 +32,7 @@ void pcx_put(PcxLineDecoder* d, unsigned char v, long long n) {
 size_t pcx_runlength(std::span<const unsigned char> row, size_t i) {
   const unsigned char b = row[i];
   size_t j = i + 1;
+  if (j >= row.size() || row[j] != b) return 1;
   uint64_t fill;
   std::memset(&fill, b, sizeof fill);
   while (j + 8 <= row.size()) {

@@ -29,6 +29,7 @@ struct PcxLineDecoder {
   long long linelen = 0;   // bytes per plane
   long long total = 0;     // bytes the line holds: planes x linelen
   long long done = 0;      // bytes decoded so far
+  long long pos = 0;       // position in the current plane
   int repeat = 0;          // count of the repeat whose value byte comes next
   bool want_value = false; // a count byte was read, its value byte not yet
   unsigned char flip = 0xFF;  // 0xFF: bit 1 white; 0x00: bit 0 white

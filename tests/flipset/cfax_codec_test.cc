@@ -64,6 +64,60 @@ std::string Hex(const Bytes& b) {
   return s;
 }
 
+// The row encoding stated pixel by pixel: maximal alternating runs, white
+// first; a pending literal takes the next runs' pixels; runs of 1 to 6
+// pixels ending before the last byte open a literal; other runs are coded,
+// after an owed zero-length code.
+Bytes ModelEncode(const Bytes& row) {
+  const int total = static_cast<int>(row.size()) * 8;
+  auto black_at = [&](int p) { return (row[p / 8] >> (7 - p % 8)) & 1; };
+  std::vector<std::pair<int, int>> runs;  // colour, length
+  int colour = 0;
+  for (int p = 0; p < total;) {
+    int len = 0;
+    while (p + len < total && black_at(p + len) == colour) ++len;
+    runs.push_back({colour, len});
+    p += len;
+    colour ^= 1;
+  }
+  Bytes out;
+  int pending = 0, filled = 0;
+  unsigned literal = 0;
+  bool owed = false;
+  int pos = 0;
+  for (auto [c, len] : runs) {
+    int end = pos + len;
+    pos = end;
+    while (pending > 0 && len > 0) {
+      if (c) literal &= ~(1u << (6 - filled)); else literal |= 1u << (6 - filled);
+      ++filled;
+      --pending;
+      --len;
+      if (pending == 0) {
+        out.push_back(static_cast<unsigned char>(literal));
+        if (len == 0) owed = true;
+      }
+    }
+    if (len == 0) {
+      if (pending == 0) owed = true;
+      continue;
+    }
+    if (len <= 6 && end / 8 != static_cast<int>(row.size()) - 1 && end < total) {
+      literal = c ? 0x80 : 0xFF;
+      filled = len;
+      pending = 7 - len;
+      owed = false;
+    } else {
+      if (owed) out.push_back(0x01);
+      if (len >= 64) out.push_back(static_cast<unsigned char>(0x40 + len / 64));
+      out.push_back(static_cast<unsigned char>(0x01 + len % 64));
+      owed = false;
+    }
+  }
+  if (pending > 0) out.push_back(static_cast<unsigned char>(literal));
+  return out;
+}
+
 TEST(CfaxTables, BitLengthAndPosnMask) {
   struct Case {
     unsigned char x, len;
@@ -140,7 +194,7 @@ TEST(CfaxEncode, RandomRowsRoundTrip) {
         }
       }
       Bytes codes = Encode(row);
-      ASSERT_FALSE(codes.empty());
+      ASSERT_EQ(Hex(codes), Hex(ModelEncode(row))) << "texture " << texture << " row " << n;
       ASSERT_LE(codes.size(), CfaxCodesBound(kFaxLineBytes));
       for (unsigned char c : codes) ASSERT_TRUE(c != 0x69 && c != 0x7F && c != 0x00) << Hex(codes);
       ASSERT_EQ(Decode(codes).row, row) << "texture " << texture << " row " << n;
@@ -154,10 +208,25 @@ TEST(CfaxEncode, EveryTwoByteRowRoundTrips) {
     Bytes row = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
     Bytes out(CfaxCodesBound(2));
     size_t n = BMap2Cfax(out, row);
-    ASSERT_GT(n, 0u);
+    ASSERT_EQ(Hex(Bytes(out.begin(), out.begin() + n)), Hex(ModelEncode(row))) << v;
     Bytes back(2, 0xC3);
     Cfax2BMap(back, std::span<const unsigned char>(out.data(), n), 16);
     ASSERT_EQ(back, row) << v;
+  }
+}
+
+// Short rows of every size put the row's last byte everywhere.
+TEST(CfaxEncode, ShortRowsMatchTheModel) {
+  std::mt19937 rng(3);
+  for (int n = 0; n < 20000; ++n) {
+    Bytes row(1 + rng() % 8);
+    for (auto& b : row) b = static_cast<unsigned char>(rng() % 3 ? rng() : (rng() & 1) * 0xFF);
+    Bytes out(CfaxCodesBound(row.size()));
+    out.resize(BMap2Cfax(out, row));
+    ASSERT_EQ(Hex(out), Hex(ModelEncode(row))) << Hex(row);
+    Bytes back(row.size(), 0x3C);
+    Cfax2BMap(back, out, static_cast<int>(row.size()) * 8);
+    ASSERT_EQ(back, row) << Hex(row);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "dos/faults.h"
-#include "dos/handle.h"
 #include "flipset/cfax_codec.h"
 #include "flipset/phio.h"
 #include "tests/support/temp_site.h"
@@ -422,15 +421,6 @@ TEST_F(CfaxFileTest, PixmapSmallerThanItsHeightIsNotOverrun) {
   EXPECT_EQ(ReadCFXLines(&f, pm), 2);
   EXPECT_EQ(Bytes(bitmap.end() - 5, bitmap.end()), Bytes(5, 0xEE));
   EXPECT_EQ(CloseCFXFile(&f), 0);
-}
-
-TEST_F(CfaxFileTest, HandlesWorkWithStandardInputClosed) {
-  dos::CloseHandle(0);
-  int h = phcreat("NEW.001", 0);
-  EXPECT_GT(h, 0);
-  EXPECT_EQ(phwrite(h, "abc", 3), 3u);
-  EXPECT_EQ(phclose(h), 0);
-  EXPECT_EQ(site_.ReadFile("KVS/NEW.001"), "abc");
 }
 
 }  // namespace

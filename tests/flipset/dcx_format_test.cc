@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "dos/endian.h"
+#include "dos/faults.h"
+#include "flipset/phio.h"
+#include "tests/support/temp_site.h"
 
 namespace flipset {
 namespace {
@@ -109,6 +114,41 @@ TEST(DcxTable, PageCountLimit) {
     DcxTableCheck want = pages > 999 ? DcxTableCheck::kTooManyPages : DcxTableCheck::kOk;
     EXPECT_EQ(DcxCheckTable(t, 4100 + 200LL * pages, &first_bad), want) << pages;
   }
+}
+
+TEST(DcxTable, ReadFromAFile) {
+  faxgate::testing::TempSite site;
+  std::array<unsigned char, kDcxHeadSize> bytes;
+  EncodeDcxTable(Table({4100, 4300}), bytes);
+  std::string whole(bytes.begin(), bytes.end());
+  struct Case {
+    const char* name;
+    std::string file;
+    long got;
+    int pages;
+  } cases[] = {
+      {"table and page data", whole + std::string(500, '\x0a'), 4100, 2},
+      {"file shorter than the table", whole.substr(0, 9), 9, 1},
+      {"empty file", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    site.WriteFile("KVS/IN.DCX", c.file);
+    int h = phopen("IN.DCX", kPhRead);
+    ASSERT_GT(h, 0);
+    DcxTable t;
+    t.fill(7);
+    EXPECT_EQ(ReadDcxTable(h, &t), c.got) << c.name;
+    EXPECT_EQ(DcxPageCount(t), c.pages) << c.name;
+    EXPECT_EQ(t[0] == kDcxMagic, c.got >= 4) << c.name;
+    EXPECT_EQ(phclose(h), 0);
+  }
+  int h = phopen("IN.DCX", kPhRead);
+  ASSERT_GT(h, 0);
+  dos::InjectFault(dos::FaultOp::kRead, EIO, 1);
+  DcxTable t;
+  EXPECT_EQ(ReadDcxTable(h, &t), -1);
+  dos::ClearFaults();
+  EXPECT_EQ(phclose(h), 0);
 }
 
 }  // namespace

@@ -30,12 +30,6 @@ Bytes Encode(const Bytes& row) {
   return out;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 TEST(PcxEncode, ExampleRows) {
   struct Case {
     const char* name;

@@ -90,7 +90,9 @@ class PcxFileTest : public ::testing::Test {
       pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, copy};
       if (WritePCXLines(&f, pm) != 1) ok = false;
     }
-    if (ok) EXPECT_EQ(f.lineno, static_cast<int>(rows.size()));
+    if (ok) {
+      EXPECT_EQ(f.lineno, static_cast<int>(rows.size()));
+    }
     return ClosePCXFile(&f) == 0 && ok;
   }
 

@@ -1,0 +1,98 @@
+#include "dos/host_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace dos {
+
+namespace {
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// Closes fd, keeping the errno of an earlier failure.
+int CloseKeepingErrno(int fd, int rc) {
+  int saved = errno;
+  int closed = ::close(fd);
+  if (rc != 0) {
+    errno = saved;
+    return rc;
+  }
+  return closed;
+}
+
+}  // namespace
+
+int ReadHostFile(const std::string& path, size_t limit, std::string* bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::string data;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CloseKeepingErrno(fd, -1);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<size_t>(n));
+    if (data.size() > limit) {
+      errno = EFBIG;
+      return CloseKeepingErrno(fd, -1);
+    }
+  }
+  ::close(fd);
+  *bytes = std::move(data);
+  return 0;
+}
+
+int ReplaceHostFile(const std::string& path, std::string_view bytes) {
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return -1;
+  // mkstemp makes the file private; the replacement keeps the mode of the
+  // file it replaces, so that the other programs sharing it can still read it.
+  struct stat st;
+  mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  int rc = ::fchmod(fd, mode);
+  if (rc == 0) rc = WriteAll(fd, bytes);
+  if (rc == 0) rc = ::fsync(fd);
+  rc = CloseKeepingErrno(fd, rc);
+  if (rc == 0) rc = ::rename(temp.c_str(), path.c_str());
+  if (rc != 0) {
+    int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    return -1;
+  }
+  // The rename itself must reach the disk too.
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+int AppendHostFile(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  return CloseKeepingErrno(fd, WriteAll(fd, bytes));
+}
+
+}  // namespace dos

@@ -1,0 +1,26 @@
+// Whole host files named by host paths, for our tools that are given host
+// paths on their command line (the gateway programs use DOS paths).
+#ifndef FAXGATE_DOS_HOST_FILE_H_
+#define FAXGATE_DOS_HOST_FILE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// Reads a whole file of at most limit bytes. 0, or -1 with errno set
+// (ENOENT when it does not exist, EFBIG when it is longer than limit).
+int ReadHostFile(const std::string& path, size_t limit, std::string* bytes);
+
+// Replaces a file as a whole: writes a temporary file beside it, flushes it
+// to the disk and renames it over the file, so that a reader or a crash
+// sees either the old or the new file. 0, or -1 with errno set.
+int ReplaceHostFile(const std::string& path, std::string_view bytes);
+
+// Appends bytes to a file, creating it when missing. 0, or -1 with errno set.
+int AppendHostFile(const std::string& path, std::string_view bytes);
+
+}  // namespace dos
+
+#endif  // FAXGATE_DOS_HOST_FILE_H_
