@@ -9,6 +9,7 @@
 #include "dos/fileops.h"
 #include "dos/platform.h"
 #include "gammalink/child_runner.h"
+#include "gammalink/gcl_submission.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -28,8 +29,11 @@ constexpr const char kFaxService[] = "FAX";
 
 // The work on one item of the pass's services.
 void WorkOnItem(PassContext* pass, ListItem* item) {
-  (void)pass;
-  (void)item;
+  // A status check may set the item pending again: it is then sent again
+  // in this same pass.
+  if (item->status() == kStatusPending && item->attempts_left() > 0 && pass->now >= item->due_time()) {
+    SubmitFax(pass, item);
+  }
 }
 
 // Rewrites OUTLIST item by item. A list that cannot be opened, or an item
