@@ -10,6 +10,7 @@
 #include "dos/platform.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/gcl_submission.h"
+#include "gammalink/queue_flush.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -28,7 +29,8 @@ constexpr int kFaxClass = 2;
 constexpr const char kFaxService[] = "FAX";
 
 // The work on one item of the pass's services.
-void WorkOnItem(PassContext* pass, ListItem* item) {
+void WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome& flushed) {
+  if (item->status() == kStatusSubmitted) CheckSubmittedFax(pass, item, flushed);
   // A status check may set the item pending again: it is then sent again
   // in this same pass.
   if (item->status() == kStatusPending && item->attempts_left() > 0 && pass->now >= item->due_time()) {
@@ -36,23 +38,16 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   }
 }
 
-// Rewrites OUTLIST item by item. A list that cannot be opened, or an item
-// that cannot be written to the replacement, leaves OUTLIST as it was.
-void RunOutbound(PassContext* pass) {
-  dos::StreamPtr in = OpenList(kOutList);
-  dos::StreamPtr out = in ? OpenNewList(kOutList) : nullptr;
-  if (!in || !out) {
-    TellAdministrator("OUTLIST cannot be opened: outbound faxes wait for a later pass");
-    return;
-  }
-
+// Rewrites OUTLIST item by item. An item that cannot be written to the
+// replacement leaves OUTLIST as it was, and nothing more is sent or checked.
+void RewriteOutlist(PassContext* pass, dos::StreamPtr in, dos::StreamPtr out, const FlushOutcome& flushed) {
   bool lost = false;
   ListItem item;
   while (ReadList(*in, &item) == 0) {
     pass->now = dos::Now();
     Debug("Item:%d Service:%s Status:%d\n", item.item_number(), item.service().c_str(),
           item.status());
-    if (IsInList(pass->fax_services, item.service()) == 0) WorkOnItem(pass, &item);
+    if (IsInList(pass->fax_services, item.service()) == 0) WorkOnItem(pass, &item, flushed);
     if (WriteList(*out, item) != 0) {
       lost = true;
       break;
@@ -61,9 +56,8 @@ void RunOutbound(PassContext* pass) {
   in.reset();
   if (CloseList(std::move(out)) != 0) lost = true;
 
-  std::string replacement = std::string(kOutList) + ".TMP";
   if (lost) {
-    dos::DeleteFile(replacement);
+    dos::DeleteFile(std::string(kOutList) + ".TMP");
     TellAdministrator("OUTLIST kept as it was: an item could not be written to its replacement");
     return;
   }
@@ -100,7 +94,17 @@ int RunPass(PassContext* pass) {
   pass->fax_services.clear();
   if (ListServices(&pass->fax_services, kFaxClass) != 0) std::exit(kExitNoFaxService);
 
-  RunOutbound(pass);
+  // The Sent, Control Done and Received flushes take what they copy out of
+  // the board: each is run only when this pass can deal with its records.
+  dos::StreamPtr in = OpenList(kOutList);
+  dos::StreamPtr out = in ? OpenNewList(kOutList) : nullptr;
+  FlushRequest request;
+  request.outbound = in && out;
+  if (!request.outbound) {
+    TellAdministrator("OUTLIST cannot be opened: outbound faxes wait for a later pass");
+  }
+  FlushOutcome flushed = FlushQueues(*pass, request);
+  if (request.outbound) RewriteOutlist(pass, std::move(in), std::move(out), flushed);
   return 0;
 }
 
