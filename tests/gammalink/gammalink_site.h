@@ -220,8 +220,10 @@ class GammaSite {
   }
 
   // Runs a program of the build in the gateway root.
-  RunResult Run(const std::string& program, const std::vector<std::string>& args) {
-    std::string cmd = Quote(std::string(FAXGATE_BIN_DIR) + "/" + program);
+  // shell_prefix runs first in the same shell (limits, traps).
+  RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                const std::string& shell_prefix = "") {
+    std::string cmd = shell_prefix + Quote(std::string(FAXGATE_BIN_DIR) + "/" + program);
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " </dev/null >" + Quote(site_.Host("stdout.txt")) + " 2>" + Quote(site_.Host("stderr.txt"));
     RunResult r;
@@ -231,7 +233,9 @@ class GammaSite {
     r.err = site_.ReadFile("stderr.txt");
     return r;
   }
-  RunResult Mailhub(const std::vector<std::string>& args = {}) { return Run("mailhub-gammalink", args); }
+  RunResult Mailhub(const std::vector<std::string>& args = {}, const std::string& shell_prefix = "") {
+    return Run("mailhub-gammalink", args, shell_prefix);
+  }
   RunResult Outtray(const std::vector<std::string>& args = {}) { return Run("outtray", args); }
 
   std::string Read(const std::string& rel) const { return site_.ReadFile(rel); }

@@ -124,5 +124,30 @@ TEST(PassDriverTest, OutlistWithBadHeaderIsLeftUntouchedAndReported) {
   EXPECT_NE(trace.find(" TO ADMIN: GATEADMIN\r\n\r\n " + note + "\r\n"), std::string::npos) << trace;
 }
 
+TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.Write("KVS/A.TXT", "a");
+  std::vector<ListItem> items;
+  items.push_back(GammaSite::FaxItem(1, "A.TXT", "P0"));  // would be submitted
+  for (int16_t n = 2; n <= 40; ++n) {
+    ListItem ems = GammaSite::FaxItem(n, "A.TXT");
+    ems.set_text(kServiceField, "EMS");
+    items.push_back(ems);
+  }
+  g.WriteOutlist(items);
+  std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
+  ASSERT_GT(before.size(), 60000u);
+  // Files of the pass may grow to 50 blocks of 512 bytes: the replacement
+  // list cannot be written whole.
+  RunResult r = g.Mailhub({}, "trap '' XFSZ; ulimit -f 50; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(g.Read("KVS/TRANSITLIST/OUTLIST"), before);
+  EXPECT_FALSE(g.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+  const std::string note = "OUTLIST kept as it was: an item could not be written to its replacement";
+  EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", note)), std::string::npos) << r.out;
+  EXPECT_NE(g.Read("KVS/LOG/TRACE.LOG").find("\r\n " + note + "\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace faxgate::testing
