@@ -10,6 +10,7 @@
 #include "dos/platform.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/gcl_submission.h"
+#include "gammalink/inbound_routing.h"
 #include "gammalink/queue_flush.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
@@ -103,8 +104,22 @@ int RunPass(PassContext* pass) {
   if (!request.outbound) {
     TellAdministrator("OUTLIST cannot be opened: outbound faxes wait for a later pass");
   }
+  // Received faxes that could not be announced would be lost to the mail
+  // side: the board keeps them until INLIST takes items again.
+  dos::StreamPtr inlist;
+  if (RoutingOf(pass->incoming_fax_to).to_inlist) {
+    inlist = OpenInlistForRouting();
+    if (!inlist) {
+      request.received = false;
+      TellAdministrator("INLIST cannot be opened: received faxes stay with the board for a later pass");
+    }
+  }
   FlushOutcome flushed = FlushQueues(*pass, request);
   if (request.outbound) RewriteOutlist(pass, std::move(in), std::move(out), flushed);
+  if (request.received) RouteReceivedFaxes(pass, inlist.get());
+  if (inlist && CloseList(std::move(inlist)) != 0) {
+    TellAdministrator("INLIST could not be written whole: check the received faxes in INCOMING");
+  }
   return 0;
 }
 
