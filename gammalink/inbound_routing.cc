@@ -102,8 +102,7 @@ int NextFileNumber() {
   return n;
 }
 
-int MoveRecvFile(const PassContext& pass, QueueRecord* record, const Routing& routing) {
-  (void)pass;
+int MoveRecvFile(QueueRecord* record, const Routing& routing) {
   const std::string received = record->received_file();
   dos::PathParts parts;
   dos::SplitPath(received, &parts);
@@ -240,7 +239,7 @@ int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist) {
       TellAdministrator("Received fax record names " + received + ", not a board page: skipped");
       continue;
     }
-    if (MoveRecvFile(*pass, &record, routing) != 0) continue;
+    if (MoveRecvFile(&record, routing) != 0) continue;
     int file_count = record.pages_received();
     if (!pass->keep_tiff_pages && MakeDcx(*pass, record.received_file()) == 0) file_count = 1;
     for (int first = 1; first <= file_count; first += kFilesPerItem) {

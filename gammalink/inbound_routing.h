@@ -46,7 +46,7 @@ int NextFileNumber();
 // fax's files hold, then queues the board's pages for printing or deletes
 // them. The record's received file becomes the inbound name of page 1.
 // 0, or -1 when no local number is free (the board's pages stay).
-int MoveRecvFile(const PassContext& pass, QueueRecord* record, const Routing& routing);
+int MoveRecvFile(QueueRecord* record, const Routing& routing);
 
 // Fills item for up to ten files of the fax from the first one.
 int getinbound(PassContext* pass, const QueueRecord& record, ListItem* item, int first, int file_count);

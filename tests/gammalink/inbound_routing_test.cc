@@ -156,7 +156,7 @@ TEST_F(InboundTest, KeptTiffPagesAreAnnouncedTenPerItem) {
   }
 }
 
-TEST_F(InboundTest, PrinterRoutingWritesNoItemAndAdministratorRoutingNoPrintPages) {
+TEST_F(InboundTest, RoutingSettingDecidesPrintPagesAndItems) {
   struct Case {
     const char* routing;
     bool printed;
@@ -170,17 +170,24 @@ TEST_F(InboundTest, PrinterRoutingWritesNoItemAndAdministratorRoutingNoPrintPage
     g.WriteSetup(setup);
     QueueRecord r;
     r.set_received_file("C:\\GAMMA\\RECV\\A009P001.TIF");
-    r.set_pages_received(2);
-    g.Write("GAMMA/RECV/A009P001.TIF", "one");
-    g.Write("GAMMA/RECV/A009P002.TIF", "two!");
+    r.set_pages_received(3);
+    for (int p = 1; p <= 3; ++p) g.Write(Name("GAMMA/RECV/A%03dP%03d.TIF", 9, p), PageContent(9, p));
     g.Board("Q2.GFQ", Queue({r}));
-    ASSERT_EQ(g.Mailhub({"/t"}).status, 0);
-    EXPECT_EQ(g.Exists("KVS/OUTTRAY/A009P001.TIF"), c.printed) << c.routing;
-    EXPECT_EQ(g.Exists("KVS/OUTTRAY/A009P002.TIF"), c.printed) << c.routing;
-    EXPECT_FALSE(g.Exists("GAMMA/RECV/A009P001.TIF")) << c.routing;
-    EXPECT_FALSE(g.Exists("GAMMA/RECV/A009P002.TIF")) << c.routing;
-    EXPECT_EQ(g.Read("KVS/INCOMING/3.DCX"), "one") << c.routing;
-    EXPECT_EQ(g.Inlist().size(), c.items) << c.routing;
+    g.Board("A002P001.TIF.PAGES", "3");
+    ASSERT_EQ(g.Mailhub().status, 0);
+    for (int p = 1; p <= 3; ++p) {
+      EXPECT_EQ(g.Exists(Name("KVS/OUTTRAY/A%03dP%03d.TIF", 9, p)), c.printed) << c.routing;
+      EXPECT_FALSE(g.Exists(Name("GAMMA/RECV/A%03dP%03d.TIF", 9, p))) << c.routing;
+    }
+    std::vector<ListItem> items = g.Inlist();
+    ASSERT_EQ(items.size(), c.items) << c.routing;
+    if (!items.empty()) {
+      EXPECT_EQ(items[0].notice_text(), "3 page fax received from unknown CSID");
+      std::string file = items[0].file_list();
+      EXPECT_EQ(file.find(','), std::string::npos);
+      std::string host = "KVS/INCOMING/" + file.substr(std::string("INCOMING\\").size());
+      EXPECT_EQ(g.Read(host).substr(0, 4), "\xB1\x68\xDE\x3A") << file;
+    }
   }
 }
 

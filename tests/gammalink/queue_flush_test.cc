@@ -125,6 +125,44 @@ TEST_F(QueueFlushTest, ConfirmedJobIsSentAndItsFilesDeleted) {
   EXPECT_FALSE(g_.Exists("BOARD/Q3.GFQ"));
 }
 
+TEST_F(QueueFlushTest, SubmittedInOnePassConfirmedInTheNext) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.Write("KVS/A.TXT", "attachment a\n");
+  g.Write("KVS/B.PS", "ps");
+  g.Board("B.PS.PAGES", "2");
+  g.WriteList("KVS/TRANSITLIST/INLIST", {});
+  g.WriteOutlist({GammaSite::FaxItem(21, "A.TXT,B.PS", "")});
+  ASSERT_EQ(g.Mailhub().status, 0);
+  ListItem submitted = g.Outlist()[0];
+  ASSERT_EQ(submitted.status(), kStatusSubmitted);
+  ASSERT_EQ(submitted.event_number(), 21);
+  for (const char* f : {"WP000001.LST", "F001P001.TIF", "F002P001.TIF", "F003P001.TIF", "F003P002.TIF"}) {
+    EXPECT_TRUE(g.Exists(std::string("KVS/OUTGOING/") + f)) << f;
+  }
+  EXPECT_TRUE(g.Exists("KVS/COVER.DOC"));
+
+  // The board sent it: its Sent record names the job's page list.
+  QueueRecord sent = JobRecord(21, 0);
+  sent.set_pages_sent(4);
+  sent.set_remote_csid("+1 555 0199");
+  g.Board("Q3.GFQ", Queue({sent}));
+  g.ClearCalls();
+  RunResult r = g.Mailhub();
+  ASSERT_EQ(r.status, 0);
+  ListItem done = g.Outlist()[0];
+  EXPECT_EQ(done.status(), kStatusSent);
+  EXPECT_EQ(done.attempts_left(), 0);
+  EXPECT_EQ(done.event_number(), 21);
+  EXPECT_EQ(AfterDate(done.notice_text(), "Confirmed to CSID +1 555 0199 on ", " |"),
+            " |  4 items sent after 1 attempts in 95 seconds.");
+  EXPECT_TRUE(g.CallsOf("GCL.EXE").empty());
+  for (const char* f : {"WP000001.LST", "F001P001.TIF", "F002P001.TIF", "F003P001.TIF", "F003P002.TIF"}) {
+    EXPECT_FALSE(g.Exists(std::string("KVS/OUTGOING/") + f)) << f;
+  }
+  EXPECT_TRUE(g.Inlist().empty());
+}
+
 TEST_F(QueueFlushTest, AttemptsCountedByTheBoardOrTheGateway) {
   struct Case {
     uint16_t retry;
