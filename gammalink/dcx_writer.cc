@@ -42,7 +42,7 @@ bool AppendPage(dos::Stream& dcx, const std::string& page, int64_t size) {
 
 }  // namespace
 
-int MakeDcx(const PassContext& pass, std::string_view name) {
+int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
   const std::string root = pass.gateway_root + "\\";
   const std::string first = root + std::string(name);
   const std::string work = pass.gateway_root + "\\incoming\\" + "fax001.tif";
@@ -106,6 +106,7 @@ int MakeDcx(const PassContext& pass, std::string_view name) {
     dos::DeleteFile(aside);
     return -1;
   }
+  if (page_count) *page_count = static_cast<int>(n);
   return 0;
 }
 

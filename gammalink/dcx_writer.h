@@ -14,9 +14,10 @@ namespace faxgate::gammalink {
 inline constexpr int kMaxDcxWriterPages = 51;
 
 // Turns the fax whose first inbound page is name (INCOMING\A002P001.DCX)
-// into one DCX file of that name. 0 on success; the failing converter's
-// status or -1 otherwise, and then the copied page 1 is as it was.
-int MakeDcx(const PassContext& pass, std::string_view name);
+// into one DCX file of that name; *pages (when given) is the number of
+// pages it holds. 0 on success; the failing converter's status or -1
+// otherwise, and then the copied page 1 is as it was.
+int MakeDcx(const PassContext& pass, std::string_view name, int* pages = nullptr);
 
 }  // namespace faxgate::gammalink
 

@@ -47,6 +47,21 @@ int ParseDigits(std::string_view text) {
   return std::atoi(std::string(text).c_str());
 }
 
+// The copies of pages 2 and on are in the DCX file, and nothing announces
+// them: left behind they would hold their local number for good.
+void DropPagesHeldByDcx(const QueueRecord& record, int pages_in_dcx) {
+  if (pages_in_dcx < record.pages_received()) return;
+  char letter;
+  int local;
+  int page;
+  faxnamesplit(record.received_file(), &letter, &local, &page);
+  for (int p = 2; p <= record.pages_received(); ++p) {
+    std::string name;
+    faxnamemerge(&name, letter, local, p);
+    dos::DeleteFile(name);
+  }
+}
+
 }  // namespace
 
 Routing RoutingOf(std::string_view setting) {
@@ -241,7 +256,11 @@ int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist) {
     }
     if (MoveRecvFile(&record, routing) != 0) continue;
     int file_count = record.pages_received();
-    if (!pass->keep_tiff_pages && MakeDcx(*pass, record.received_file()) == 0) file_count = 1;
+    int in_dcx = 0;
+    if (!pass->keep_tiff_pages && MakeDcx(*pass, record.received_file(), &in_dcx) == 0) {
+      file_count = 1;
+      DropPagesHeldByDcx(record, in_dcx);
+    }
     for (int first = 1; first <= file_count; first += kFilesPerItem) {
       ListItem item;
       getinbound(pass, record, &item, first, file_count);

@@ -83,6 +83,9 @@ TEST_F(InboundTest, ThreePagesForBothBecomeOneDcxAndPrintQueuePages) {
   const std::string dcx_name = "INCOMING\\" + std::to_string(expected.size()) + ".DCX";
   EXPECT_EQ(g_.Read("KVS/INCOMING/" + std::to_string(expected.size()) + ".DCX"), expected);
   EXPECT_FALSE(g_.Exists("KVS/INCOMING/A002P001.DCX"));
+  // The DCX holds every page: the single copies are not kept.
+  EXPECT_FALSE(g_.Exists("KVS/INCOMING/A002P002.DCX"));
+  EXPECT_FALSE(g_.Exists("KVS/INCOMING/A002P003.DCX"));
 
   for (int p = 1; p <= 3; ++p) {
     EXPECT_EQ(g_.Read(Name("KVS/OUTTRAY/A%03dP%03d.TIF", 7, p)), PageContent(7, p));
@@ -242,6 +245,15 @@ TEST_F(InboundTest, FailedDcxLeavesSinglePagesAndErrorsAreNamed) {
                                                 "Remote fax disconnected\n")),
             std::string::npos)
       << run.out;
+}
+
+TEST_F(InboundTest, PageCopiesStayWhenTheDcxLacksPages) {
+  g_.Board("Q2.GFQ", Queue({Received(13, 3)}));
+  g_.Board("A002P001.TIF.PAGES", "2");
+  ASSERT_EQ(g_.Mailhub().status, 0);
+  EXPECT_EQ(g_.Read("KVS/INCOMING/A002P002.DCX"), PageContent(13, 2));
+  EXPECT_EQ(g_.Read("KVS/INCOMING/A002P003.DCX"), PageContent(13, 3));
+  ASSERT_EQ(g_.Inlist().size(), 1u);
 }
 
 TEST_F(InboundTest, FaxOfMoreThan51PagesIsAnnouncedAsSinglePages) {
