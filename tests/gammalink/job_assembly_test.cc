@@ -201,6 +201,14 @@ TEST_F(JobAssemblyTest, MissingOutgoingDirectoryIsAConversionError) {
   EXPECT_TRUE(g_.Calls().empty());
 }
 
+TEST_F(JobAssemblyTest, CoverTextThatCannotBeWrittenIsAConversionError) {
+  g_.site().MakeDir("KVS/COVER.DOC");
+  std::string list;
+  EXPECT_EQ(Assemble(GammaSite::FaxItem(7, "A.TXT", "P1"), &list), -1);
+  EXPECT_EQ(out_.find("Preparing cover page"), std::string::npos);
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
+}
+
 TEST_F(JobAssemblyTest, CoverFieldsCannotOpenGraphicsReferences) {
   ListItem item = GammaSite::FaxItem(7, "A.TXT", "P1");
   item.set_text(kRecipientField, "@/C:\\KVS\\INCOMING\\1.DCX@/");
