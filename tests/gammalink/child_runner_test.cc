@@ -85,6 +85,11 @@ TEST_F(ChildRunnerTest, DiagnosticsUnderDebugAndVerbose) {
   EXPECT_EQ(out.rfind("oldstdout handle=", 0), 0u) << out;
 }
 
+TEST_F(ChildRunnerTest, ProgramEndedByASignalHasFailed) {
+  g_.InstallStandIn("KILLED.EXE", "kill -KILL $$\n");
+  EXPECT_EQ(RunProgram("\\GAMMA\\KILLED.EXE", {}), 255);
+}
+
 TEST_F(ChildRunnerTest, MissingProgramReturnsMinusOneAndStartsNothing) {
   ::testing::internal::CaptureStdout();
   int status = RunProgram("\\GAMMA\\NONE.EXE", {"x"});

@@ -124,6 +124,22 @@ TEST(PassDriverTest, OutlistWithBadHeaderIsLeftUntouchedAndReported) {
   EXPECT_NE(trace.find(" TO ADMIN: GATEADMIN\r\n\r\n " + note + "\r\n"), std::string::npos) << trace;
 }
 
+TEST(PassDriverTest, WatchdogIsArmedAgainBeforeEveryProgram) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.Write("KVS/A.TXT", "a");
+  g.WriteOutlist({GammaSite::FaxItem(1, "A.TXT", "P0")});
+  // Every queue copier takes the alarm state away; the interpreter, started
+  // after them, must find it set again.
+  g.InstallStandIn("GFQFLUSH.EXE", std::string("rm -f \"$FAXGATE_DRIVE_C/FAXGATE.WDG\"\n") + kGfqflushBody);
+  g.InstallStandIn("GCL.EXE", std::string("cp \"$FAXGATE_DRIVE_C/FAXGATE.WDG\" \"$B/WDG.SEEN\"\n") + kGclBody);
+  RunResult r = g.Mailhub({}, "FAXGATE_WATCHDOG=alarm; export FAXGATE_WATCHDOG; ");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string seen = g.Read("BOARD/WDG.SEEN");
+  EXPECT_NE(seen.find("vector FFFF:0000\r\n"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("alarm none"), std::string::npos) << seen;
+}
+
 TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());

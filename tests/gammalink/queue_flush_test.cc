@@ -276,12 +276,13 @@ TEST_F(QueueFlushTest, JobMissingAfterAFailedFlushStaysSubmitted) {
     g.WriteSetup(GammaSite::DefaultSetup());
     g.Board(c.control, "1");
     if (std::string(c.control) == "Q1.RC") g.Board("Q3.NOFILE", "");
-    g.WriteOutlist({SubmittedItem(17, 3)});
+    const ListItem submitted = SubmittedItem(17, 3);
+    g.WriteOutlist({submitted});
     RunResult r = g.Mailhub();
     ASSERT_EQ(r.status, 0);
     std::vector<ListItem> items = g.Outlist();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].bytes, SubmittedItem(17, 3).bytes) << c.control;
+    EXPECT_EQ(items[0].bytes, submitted.bytes) << c.control;
     std::string which = std::string(c.control) == "Q1.RC" ? "Pend and Sent" : c.which;
     EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "Event 17 kept as submitted: the " + which + " queue flush failed")),
               std::string::npos)
