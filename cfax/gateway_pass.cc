@@ -5,6 +5,7 @@
 
 #include "cfax/board_toolset.h"
 #include "cfax/fax_job.h"
+#include "cfax/inbound_routing.h"
 #include "cfax/send_results.h"
 #include "dos/clock.h"
 #include "dos/fileops.h"
@@ -128,6 +129,7 @@ int RunPass(PassContext* pass) {
   GetAdministrator(&pass->administrator);
   pass->next_inlist_number = NextItemNumber(kInList);
   ShowMessage("Waiting for incoming");
+  faxinroute(pass);
   if (ListServices(&pass->fax_services, kClassFax) == -1) return kExitNoFaxService;
   RewriteOutList(pass);
   std::string outgoing = "outgoing\\*.*";

@@ -12,8 +12,9 @@
 //   CFAXSEND  copies the job's pages it is given into \CFAX\SENT<k>\;
 //   SHEETOUT  copies the pages its wildcard names into \CFAX\PRINTED<k>\;
 //   FLIPSET   (when the test installs the stand-in) copies \CFAX\PAGES\dcx.001
-//             ... to the set it is asked for, or writes "DCX" and the page
-//             files' names into the DCX file it is asked for.
+//             ... to the set it is asked for, or writes a DCX file of the
+//             set's page count, keeping copies of the pages in
+//             \CFAX\FLIPPED<k>\.
 #ifndef FAXGATE_TESTS_CFAX_CFAX_SITE_H_
 #define FAXGATE_TESTS_CFAX_CFAX_SITE_H_
 
@@ -289,9 +290,19 @@ class CfaxSite {
                " case \"$p\" in /*) printf '%s' \"$R$p\";; *) printf '%s' \"$PWD/$p\";; esac; }\n"
                "i=$(host \"$1\"); o=$(host \"$2\")\n"
                "case \"$2\" in\n"
-               "  *.dcx|*.DCX) echo DCX > \"$o\"; k=1; while [ -f \"$i.$(printf %03d $k)\" ]; do\n"
-               "      [ -n \"$PAGES_LIMIT\" ] && [ $k -gt \"$PAGES_LIMIT\" ] && break\n"
-               "      echo \"$(basename \"$i\").$(printf %03d $k)\" >> \"$o\"; k=$((k+1)); done;;\n"
+               // A DCX of one byte per page, as many pages as the set has
+               // (at most \\CFAX\\FLIPSET.LIMIT); the pages are kept in FLIPPED<k>.
+               "  *.dcx|*.DCX) mkdir -p \"$B/FLIPPED$n\"; k=0\n"
+               "    o=\"$(dirname \"$o\")/$(basename \"$o\" | tr a-z A-Z)\"\n"
+               "    while [ -f \"$i.$(printf %03d $((k+1)))\" ]; do\n"
+               "      cp \"$i.$(printf %03d $((k+1)))\" \"$B/FLIPPED$n/\"; k=$((k+1)); done\n"
+               "    lim=$(cat \"$B/FLIPSET.LIMIT\" 2>/dev/null)\n"
+               "    [ -n \"$lim\" ] && [ $k -gt $lim ] && k=$lim\n"
+               "    { printf '\\261\\150\\336\\072'; j=1; while [ $j -le $k ]; do\n"
+               "        printf \"\\\\$(printf %03o $((3+j)))\\\\020\\\\000\\\\000\"; j=$((j+1)); "
+               "done\n"
+               "      head -c $((4096 - 4*k)) /dev/zero; head -c $k /dev/zero | tr '\\0' P; } > "
+               "\"$o\";;\n"
                "  *) k=1; for f in \"$B/PAGES/dcx\".*; do [ -f \"$f\" ] || break;\n"
                "      cp \"$f\" \"$o.$(printf %03d $k)\"; k=$((k+1)); done;;\n"
                "esac\n"
