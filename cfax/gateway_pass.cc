@@ -63,7 +63,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
 }
 
 // The outbound list: every item is written to the replacement list, the due
-// ones changed. Returns false when the list could not be rewritten.
+// ones changed; a list that cannot be rewritten is kept as it was.
 void RewriteOutList(PassContext* pass) {
   dos::StreamPtr list = OpenList(kOutList);
   if (!list) return;  // left unchanged
