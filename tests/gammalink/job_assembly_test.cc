@@ -84,7 +84,7 @@ TEST_F(JobAssemblyTest, QualityModeCountsPagesAndConvertsTheCover) {
   pass_.quality = true;
   g_.Board("A.TXT.PAGES", "3");
   g_.Board("B.TXT.PAGES", "2");
-  g_.Write("KVS/EOM.", "end of message\n");  // not added in quality mode
+  g_.Write("KVS/EOM", "end of message\n");  // not added in quality mode
   ListItem item = GammaSite::FaxItem(7, "A.TXT,B.TXT", "P1");
   std::string list;
   ASSERT_EQ(Assemble(item, &list), 0);
@@ -172,7 +172,7 @@ TEST_F(JobAssemblyTest, LogoIsConvertedOnceForItsVariant) {
 }
 
 TEST_F(JobAssemblyTest, TrailingPageIsAddedOutsideQualityMode) {
-  g_.Write("KVS/EOM.", "@/C:\\KVS\\SIGN.TIF@/\n");
+  g_.Write("KVS/EOM", "@/C:\\KVS\\SIGN.TIF@/\n");
   std::string list;
   ASSERT_EQ(Assemble(GammaSite::FaxItem(7, "A.TXT", "P0"), &list), 0);
   EXPECT_EQ(g_.Read("KVS/OUTGOING/WP000001.LST"), ListLine("F001P001.TIF") + ListLine("F002P001.TIF"));

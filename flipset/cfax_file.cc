@@ -1,0 +1,212 @@
+// CFAX page-file reader and writer.
+//
+// Reading works through the record's buffer: before a coded line is
+// decoded, the bytes up to the 0x69 that closes it are brought into the
+// buffer (unconsumed bytes moved to its start, the rest filled from the
+// file). At each line start:
+//   0x7F           a white line, taken as soon as its byte is there
+//   four 0x69      (with the one just passed, five in a row) the end mark
+//   fewer 0x69     stray markers, stepped over (at the end of the data, an
+//                  end mark cut short)
+//   anything else  a coded line, up to its closing 0x69 or the end of data
+#include "flipset/cfax_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "flipset/phio.h"
+
+namespace flipset {
+
+namespace {
+
+// Moves the unconsumed bytes to the buffer's start and reads into the rest:
+// the bytes read, 0 at the end of the file or with no room, -1 on an error.
+long cfx_fill(cfxfile* f) {
+  if (f->_wbytes > 0 && f->_wbptr != f->wbuffer)
+    std::memmove(f->wbuffer, f->_wbptr, static_cast<size_t>(f->_wbytes));
+  f->_wbptr = f->wbuffer;
+  size_t room = static_cast<size_t>(f->wbufsize - f->_wbytes);
+  if (room == 0) return 0;
+  size_t n = phread(f->filehdl, f->wbuffer + f->_wbytes, room);
+  if (n == 0 && PHERR != 0) return -1;
+  f->_wbytes += static_cast<int>(n);
+  return static_cast<long>(n);
+}
+
+// Brings at least n unconsumed bytes into the buffer if the file has them;
+// false when fewer are there. A read error ends the page.
+bool cfx_ensure(cfxfile* f, int n) {
+  while (f->_wbytes < n) {
+    long r = cfx_fill(f);
+    if (r < 0) f->_ended = true;
+    if (r <= 0) return false;
+  }
+  return true;
+}
+
+void cfx_consume(cfxfile* f, int n) {
+  f->_wbptr += n;
+  f->_wbytes -= n;
+}
+
+// Writes the pending bytes; false (and no more writing) when they did not
+// all reach the file.
+bool cfx_flush(cfxfile* f) {
+  if (f->_wbytes == 0) return !f->_failed;
+  size_t want = static_cast<size_t>(f->_wbytes);
+  size_t n = phwrite(f->filehdl, f->wbuffer, want);
+  f->_wbytes = 0;
+  if (n != want) f->_failed = true;
+  return !f->_failed;
+}
+
+// Decodes a line's codes into a pixmap row of any width.
+void cfx_decode_row(std::span<unsigned char> row, std::span<const unsigned char> codes) {
+  size_t line = std::min(row.size(), static_cast<size_t>(kFaxLineBytes));
+  Cfax2BMap(row.first(line), codes, kFaxLinePixels);
+  if (row.size() > line) std::memset(row.data() + line, 0, row.size() - line);
+}
+
+}  // namespace
+
+cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode) {
+  if (!f) return nullptr;
+  std::array<unsigned char, kCfxHeadSize> bytes{};
+  int h = 0;
+  if (mode == kCfxRead || mode == kCfxReadWrite) {
+    h = phopen(name, mode);
+    if (!h) return nullptr;
+    if (phread(h, bytes.data(), bytes.size()) != bytes.size()) {
+      phclose(h);
+      return nullptr;
+    }
+    f->header = DecodeCfxHead(bytes.data());
+    if (f->header.fileid != kCfxFileId) {
+      phclose(h);
+      return nullptr;
+    }
+  } else if (mode == kCfxCreate) {
+    h = phcreat(name, 0);
+    if (!h) return nullptr;
+    f->header.fileid = kCfxFileId;
+    if (f->header.resolution != 0) f->header.resolution = kCfxFine;
+    EncodeCfxHead(f->header, bytes.data());
+    if (phwrite(h, bytes.data(), bytes.size()) != bytes.size()) {
+      phclose(h);
+      return nullptr;
+    }
+  } else {
+    return nullptr;
+  }
+  f->filehdl = h;
+  f->_rdwrmode = mode;
+  f->_wbptr = f->wbuffer;
+  f->_wbytes = 0;
+  f->lines = 0;
+  f->xsize = kFaxLinePixels;
+  f->ysize = 0;
+  f->_started = f->_ended = f->_failed = false;
+  return f;
+}
+
+int ReadCFXLines(cfxfile* f, const pixmap& pm) {
+  if (!f || !f->wbuffer || f->wbufsize < 8 || f->_ended) return 0;
+  const int rows = pm.RowsThatFit();
+  if (!f->_started) {
+    f->_started = true;
+    if (cfx_ensure(f, 1) && *f->_wbptr == kCfaxMarker) cfx_consume(f, 1);
+  }
+  int count = 0;
+  while (count < rows && !f->_ended) {
+    if (!cfx_ensure(f, 1)) {
+      f->_ended = true;
+      break;
+    }
+    const unsigned char b = *f->_wbptr;
+    if (b == kCfaxWhiteLine) {
+      std::span<unsigned char> row = pm.Row(count++);
+      std::memset(row.data(), 0, row.size());
+      cfx_consume(f, 1);
+      continue;
+    }
+    if (b == kCfaxMarker) {
+      cfx_ensure(f, 4);
+      int run = 0;
+      while (run < std::min(4, f->_wbytes) && f->_wbptr[run] == kCfaxMarker) ++run;
+      if (run == 4) {  // the end mark
+        f->_ended = true;
+        break;
+      }
+      cfx_consume(f, run);  // stray markers, or an end mark cut short
+      continue;
+    }
+    // A coded line: find its closing 0x69, reading on as needed.
+    const unsigned char* close = nullptr;
+    int searched = 0;
+    while (true) {
+      close = static_cast<const unsigned char*>(
+          std::memchr(f->_wbptr + searched, kCfaxMarker, static_cast<size_t>(f->_wbytes - searched)));
+      if (close) break;
+      searched = f->_wbytes;
+      if (f->_wbytes == f->wbufsize) {  // longer than any line the buffer can hold
+        f->_ended = true;
+        break;
+      }
+      long r = cfx_fill(f);
+      if (r < 0) {
+        f->_ended = true;
+        break;
+      }
+      if (r == 0) break;  // the data ends before the line's closing 0x69
+    }
+    if (f->_ended) break;
+    int len = close ? static_cast<int>(close - f->_wbptr) : f->_wbytes;
+    cfx_decode_row(pm.Row(count++), std::span<const unsigned char>(f->_wbptr, static_cast<size_t>(len)));
+    cfx_consume(f, close ? len + 1 : len);
+  }
+  return count;
+}
+
+int WriteCFXLines(cfxfile* f, const pixmap& pm) {
+  if (!f || f->_rdwrmode == kCfxRead || f->_failed) return 0;
+  if (!f->wbuffer || f->wbufsize < kCfxMinWriteBuffer) return 0;
+  const int rows = pm.RowsThatFit();
+  std::array<unsigned char, kFaxLineBytes> padded;
+  for (int k = 0; k < rows; ++k) {
+    if (f->wbufsize - f->_wbytes < kCfxMinWriteBuffer && !cfx_flush(f)) return k;
+    std::span<const unsigned char> row = pm.Row(k);
+    if (row.size() < padded.size()) {
+      std::memcpy(padded.data(), row.data(), row.size());
+      std::memset(padded.data() + row.size(), 0, padded.size() - row.size());
+      row = padded;
+    }
+    unsigned char* out = f->wbuffer + f->_wbytes;
+    out[0] = kCfaxMarker;
+    size_t n = BMap2Cfax(std::span<unsigned char>(out + 1, kCfxMinWriteBuffer - 1), row);
+    f->_wbytes += 1 + static_cast<int>(n);
+  }
+  return rows;
+}
+
+int CloseCFXFile(cfxfile* f) {
+  if (!f || !f->filehdl) return -1;
+  int rc = 0;
+  if (f->_rdwrmode != kCfxRead) {
+    const int mark = static_cast<int>(sizeof kCfxEndMark);
+    if (f->wbuffer && f->wbufsize - f->_wbytes >= mark) {
+      std::memcpy(f->wbuffer + f->_wbytes, kCfxEndMark, sizeof kCfxEndMark);
+      f->_wbytes += mark;
+      if (!cfx_flush(f)) rc = -1;
+    } else {
+      if (!cfx_flush(f)) rc = -1;
+      if (phwrite(f->filehdl, kCfxEndMark, sizeof kCfxEndMark) != sizeof kCfxEndMark) rc = -1;
+    }
+  }
+  if (phclose(f->filehdl) != 0) rc = -1;
+  f->filehdl = 0;
+  return rc;
+}
+
+}  // namespace flipset

@@ -1,0 +1,185 @@
+// PCX file reader and writer.
+//
+// Reading refills the buffer (unconsumed bytes moved to its start) when
+// fewer than one worst-case line are buffered, and again whenever a line's
+// data runs out before the line is complete, so no header value ties the
+// line size to the buffer size.
+#include "flipset/pcx_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "flipset/pcx_codec.h"
+#include "flipset/phio.h"
+
+namespace flipset {
+
+namespace {
+
+long pcx_fill(pcxfile* f) {
+  if (f->_wbytes > 0 && f->_wbptr != f->wbuffer)
+    std::memmove(f->wbuffer, f->_wbptr, static_cast<size_t>(f->_wbytes));
+  f->_wbptr = f->wbuffer;
+  size_t room = static_cast<size_t>(f->wbufsize - f->_wbytes);
+  if (room == 0) return 0;
+  size_t n = phread(f->filehdl, f->wbuffer + f->_wbytes, room);
+  if (n == 0 && PHERR != 0) return -1;
+  f->_wbytes += static_cast<int>(n);
+  return static_cast<long>(n);
+}
+
+bool pcx_flush(pcxfile* f) {
+  if (f->_wbytes == 0) return !f->_failed;
+  size_t want = static_cast<size_t>(f->_wbytes);
+  size_t n = phwrite(f->filehdl, f->wbuffer, want);
+  f->_wbytes = 0;
+  if (n != want) f->_failed = true;
+  return !f->_failed;
+}
+
+// Whitens the pixels from `width` to the end of the row.
+void pcx_clip(std::span<unsigned char> row, int width) {
+  if (width <= 0 || static_cast<size_t>(width) >= row.size() * 8) return;
+  size_t byte = static_cast<size_t>(width) / 8;
+  int bits = width % 8;
+  if (bits) row[byte++] &= static_cast<unsigned char>(0xFF << (8 - bits));
+  std::memset(row.data() + byte, 0, row.size() - byte);
+}
+
+void pcx_setsizes(pcxfile* f) {
+  long long line = static_cast<long long>(f->header.planes) * std::max<int>(f->header.linelen, 0);
+  f->_minbytes = line * 2 + 10;
+  f->xsize = PcxWidth(f->header);
+  f->ysize = PcxHeight(f->header);
+}
+
+}  // namespace
+
+pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
+  if (!f) return nullptr;
+  std::array<unsigned char, kPcxHeadSize> bytes{};
+  int h = 0;
+  if (mode == kPcxRead || mode == kPcxReadWrite) {
+    h = phopen(name, mode);
+    if (!h) return nullptr;
+    if (phread(h, bytes.data(), bytes.size()) != bytes.size()) {
+      phclose(h);
+      return nullptr;
+    }
+    f->header = DecodePcxHead(bytes.data());
+    if (f->header.encoding != kPcxRunLength) {
+      phclose(h);
+      return nullptr;
+    }
+  } else if (mode == kPcxCreate) {
+    h = phcreat(name, 0);
+    if (!h) return nullptr;
+    pcxfhead& hd = f->header;
+    hd.manuid = kPcxManufacturer;
+    hd.version = kPcxVersion;
+    hd.encoding = kPcxRunLength;
+    hd.pixbits = 1;
+    hd.planes = 1;
+    hd.linelen = static_cast<int16_t>((hd.winmaxx - hd.winminx + 16) / 16 * 2);
+    hd.winmaxy = static_cast<int16_t>(hd.winminy - 1);
+    EncodePcxHead(hd, bytes.data());
+    if (phwrite(h, bytes.data(), bytes.size()) != bytes.size()) {
+      phclose(h);
+      return nullptr;
+    }
+  } else {
+    return nullptr;
+  }
+  f->filehdl = h;
+  f->_rdwrmode = mode;
+  f->lineno = 0;
+  pcx_setsizes(f);
+  f->_whitezero = mode != kPcxCreate && PcxWhiteIsZero(f->header);
+  f->_wbptr = f->wbuffer;
+  f->_wbytes = 0;
+  f->_ended = f->_failed = false;
+  return f;
+}
+
+int ReadPCXLines(pcxfile* f, const pixmap& pm) {
+  if (!f || !f->wbuffer || f->wbufsize <= 0 || f->_ended) return 0;
+  const int planes = f->header.planes;
+  const int linelen = f->header.linelen;
+  if (planes <= 0 || linelen <= 0) return 0;  // no line holds any data
+  const int rows = pm.RowsThatFit();
+  const long long refill = std::min<long long>(f->_minbytes, f->wbufsize);
+  int count = 0;
+  while (count < rows) {
+    if (f->_wbytes < refill && pcx_fill(f) < 0) {
+      f->_ended = true;
+      break;
+    }
+    if (f->_wbytes == 0) {  // no more image data
+      f->_ended = true;
+      break;
+    }
+    std::span<unsigned char> row = pm.Row(count);
+    PcxLineDecoder d;
+    PcxStartLine(&d, row, planes, linelen, f->_whitezero);
+    bool complete = true;
+    while (true) {
+      size_t used = PcxDecodeSome(&d, std::span<const unsigned char>(f->_wbptr, f->_wbytes));
+      f->_wbptr += used;
+      f->_wbytes -= static_cast<int>(used);
+      if (PcxLineDone(d)) break;
+      long r = pcx_fill(f);
+      if (r < 0) complete = false;
+      if (r <= 0) {  // cut short: the line holds what its data gave
+        f->_ended = true;
+        break;
+      }
+    }
+    if (!complete) break;
+    if (f->header.pixbits == 1) pcx_clip(row, f->xsize);
+    ++count;
+  }
+  return count;
+}
+
+int WritePCXLines(pcxfile* f, const pixmap& pm) {
+  if (!f || f->_rdwrmode == kPcxRead || f->_failed) return 0;
+  if (pm.bitsperpixel != f->header.pixbits) return 0;
+  const int linelen = f->header.linelen;
+  if (linelen <= 0 || pm.widthbytes < linelen) return 0;
+  const size_t need = PcxCodesBound(static_cast<size_t>(linelen));
+  if (!f->wbuffer || static_cast<size_t>(f->wbufsize) < need) return 0;
+  const int rows = pm.RowsThatFit();
+  for (int k = 0; k < rows; ++k) {
+    if (static_cast<size_t>(f->wbufsize - f->_wbytes) < need && !pcx_flush(f)) return k;
+    size_t n = BMap2Pcx(std::span<unsigned char>(f->wbuffer + f->_wbytes, need),
+                        pm.Row(k).first(static_cast<size_t>(linelen)));
+    f->_wbytes += static_cast<int>(n);
+    f->header.winmaxy = static_cast<int16_t>(f->header.winmaxy + 1);
+    ++f->lineno;
+  }
+  return rows;
+}
+
+int UpdPCXHeader(pcxfile* f) {
+  if (!f || f->_rdwrmode == kPcxRead || !f->filehdl) return 1;
+  if (!pcx_flush(f)) return 1;
+  int32_t pos = phseek(f->filehdl, 0, 1);
+  if (pos < 0 || phseek(f->filehdl, 0, 0) != 0) return 1;
+  std::array<unsigned char, kPcxHeadSize> bytes;
+  EncodePcxHead(f->header, bytes.data());
+  int rc = phwrite(f->filehdl, bytes.data(), bytes.size()) == bytes.size() ? 0 : 1;
+  if (phseek(f->filehdl, pos, 0) != pos) rc = 1;
+  return rc;
+}
+
+int ClosePCXFile(pcxfile* f) {
+  if (!f || !f->filehdl) return -1;
+  int rc = 0;
+  if (f->_rdwrmode != kPcxRead && UpdPCXHeader(f) != 0) rc = -1;
+  if (phclose(f->filehdl) != 0) rc = -1;
+  f->filehdl = 0;
+  return rc;
+}
+
+}  // namespace flipset

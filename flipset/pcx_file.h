@@ -1,0 +1,74 @@
+// PCX image files: open or create, read or write lines, rewrite the
+// header, close.
+//
+// The caller zero-fills a pcxfile and gives it an I/O buffer (wbuffer,
+// wbufsize); for a file to be created it also sets the header's winminx,
+// winmaxx, horires and vertres. A record either reads lines or writes them.
+// Written lines collect in the buffer and go to the file in large writes;
+// the file holds the same bytes as if every line had been written at once.
+#ifndef FAXGATE_FLIPSET_PCX_FILE_H_
+#define FAXGATE_FLIPSET_PCX_FILE_H_
+
+#include <string_view>
+
+#include "flipset/pcx_format.h"
+#include "flipset/pixmap.h"
+
+namespace flipset {
+
+// Open modes.
+inline constexpr int kPcxRead = 0;
+inline constexpr int kPcxReadWrite = 2;
+inline constexpr int kPcxCreate = 256;
+
+struct pcxfile {
+  pcxfhead header;
+  int filehdl = 0;
+  int lineno = 0;  // lines written so far
+  int xsize = 0;   // winmaxx - winminx + 1
+  int ysize = 0;   // winmaxy - winminy + 1
+  unsigned char* wbuffer = nullptr;
+  int wbufsize = 0;
+  unsigned char* _wbptr = nullptr;  // reading: first byte not yet decoded
+  int _wbytes = 0;                  // reading: bytes not yet decoded; writing: pending bytes
+  long long _minbytes = 0;          // planes x linelen x 2 + 10: one line at its worst
+  int _rdwrmode = 0;
+  bool _whitezero = false;  // the palette makes bit 0 white
+  bool _ended = false;      // the image data has run out
+  bool _failed = false;     // a write failed; nothing more is written
+};
+
+// Opens (mode 0 or 2) or creates (mode 256) a PCX file; the record, or
+// nullptr with the file closed. A file read must have a full header with
+// run-length encoding. Creating fills in a 1-bit, 1-plane header for the
+// caller's window, with no lines yet. Any buffer size works for reading:
+// a line is decoded across buffer refills.
+pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode);
+
+// Decodes up to the pixmap's height lines into its rows and returns how
+// many; fewer means the image data has run out (or could not be read).
+// Each row is cleared white, then filled from the line's planes (merged:
+// black where any plane is black); a plane's bytes beyond the row are
+// dropped, and for a 1-bit page the pixels beyond the header's width are
+// white. A line cut short by the end of the file is decoded as far as its
+// data goes.
+int ReadPCXLines(pcxfile* f, const pixmap& pm);
+
+// Encodes the pixmap's rows (linelen bytes each) and returns how many were
+// taken; fewer than the height means a write failed. Writes nothing and
+// returns 0 when the pixmap's bits per pixel differ from the header's, or
+// its rows are narrower than linelen. Each row adds 1 to winmaxy.
+int WritePCXLines(pcxfile* f, const pixmap& pm);
+
+// Writes what is pending, then rewrites the header at the start of the
+// file, keeping the file position: 0, or 1 for a file opened for reading or
+// when the writes fall short.
+int UpdPCXHeader(pcxfile* f);
+
+// For a file opened for writing, UpdPCXHeader; then closes. 0, or -1 when
+// the data or the header did not all reach the file.
+int ClosePCXFile(pcxfile* f);
+
+}  // namespace flipset
+
+#endif  // FAXGATE_FLIPSET_PCX_FILE_H_

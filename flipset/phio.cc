@@ -1,0 +1,137 @@
+// The DOS-handle file layer on dos/handle.h.
+#include "flipset/phio.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "dos/handle.h"
+
+namespace flipset {
+
+int PHERR = 0;
+
+namespace {
+
+// The DOS error code for the error that just happened.
+int ph_doserror(int error) {
+  switch (error) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY: return kDosAccessDenied;
+    case EBADF: return kDosInvalidHandle;
+    case ENOMEM: return kDosNotEnoughMemory;
+    case EINVAL: return kDosInvalidAccess;
+    case ESPIPE:
+    case EOVERFLOW: return kDosSeekError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDosDiskFull;
+    default: return kDosGeneralFailure;
+  }
+}
+
+// Handle 0 means failure here, as DOS never gives it for a file; when the
+// host does (standard input was closed), move the file to another handle.
+int ph_handle(int fd, std::string_view name, unsigned flags) {
+  if (fd != 0) return fd;
+  int again = dos::OpenHandle(name, flags & ~(dos::kOpenTruncate | dos::kOpenExclusive));
+  int saved = errno;
+  dos::CloseHandle(0);
+  errno = saved;
+  return again > 0 ? again : -1;
+}
+
+int ph_open(std::string_view name, unsigned flags) {
+  PHERR = 0;
+  int fd = ph_handle(dos::OpenHandle(name, flags), name, flags);
+  if (fd < 0) {
+    PHERR = ph_doserror(errno);
+    return 0;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int phopen(std::string_view name, int mode) {
+  if (mode < 0 || mode > 2) {
+    PHERR = kDosInvalidAccess;
+    return 0;
+  }
+  return ph_open(name, static_cast<unsigned>(mode));
+}
+
+int phcreat(std::string_view name, int /*attribute*/) {
+  return ph_open(name, dos::kOpenReadWrite | dos::kOpenCreate | dos::kOpenTruncate);
+}
+
+size_t phread(int handle, void* buffer, size_t count) {
+  PHERR = 0;
+  if (handle <= 0) {
+    PHERR = kDosInvalidHandle;
+    return 0;
+  }
+  long n = dos::ReadHandle(handle, buffer, count);
+  if (n < 0) {
+    PHERR = ph_doserror(errno);
+    return 0;
+  }
+  return static_cast<size_t>(n);
+}
+
+size_t phwrite(int handle, const void* buffer, size_t count) {
+  PHERR = 0;
+  if (handle <= 0) {
+    PHERR = kDosInvalidHandle;
+    return 0;
+  }
+  long n = dos::WriteHandle(handle, buffer, count);
+  if (n < 0) {
+    PHERR = ph_doserror(errno);
+    return 0;
+  }
+  return static_cast<size_t>(n);
+}
+
+int32_t phseek(int handle, int32_t offset, int origin) {
+  PHERR = 0;
+  if (handle <= 0) {
+    PHERR = kDosInvalidHandle;
+    return -1;
+  }
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+  if (whence < 0) {
+    PHERR = kDosInvalidFunction;
+    return -1;
+  }
+  int64_t pos = dos::SeekHandle(handle, offset, whence);
+  if (pos < 0 || pos > INT32_MAX) {
+    PHERR = pos < 0 ? ph_doserror(errno) : kDosSeekError;
+    return -1;
+  }
+  return static_cast<int32_t>(pos);
+}
+
+int phclose(int handle) {
+  PHERR = 0;
+  if (handle <= 0) {
+    PHERR = kDosInvalidHandle;
+    return -1;
+  }
+  if (dos::CloseHandle(handle) != 0) {
+    PHERR = ph_doserror(errno);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace flipset

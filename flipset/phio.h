@@ -1,0 +1,50 @@
+// Thin file layer of the page-file and PCX modules, in the DOS manner:
+// handles are positive, 0 means failure, and PHERR holds the DOS error code
+// of the last call that failed (0 after a call that succeeded).
+#ifndef FAXGATE_FLIPSET_PHIO_H_
+#define FAXGATE_FLIPSET_PHIO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace flipset {
+
+// DOS error codes PHERR can hold.
+inline constexpr int kDosInvalidFunction = 0x01;
+inline constexpr int kDosFileNotFound = 0x02;
+inline constexpr int kDosPathNotFound = 0x03;
+inline constexpr int kDosTooManyOpenFiles = 0x04;
+inline constexpr int kDosAccessDenied = 0x05;
+inline constexpr int kDosInvalidHandle = 0x06;
+inline constexpr int kDosNotEnoughMemory = 0x08;
+inline constexpr int kDosInvalidAccess = 0x0C;
+inline constexpr int kDosSeekError = 0x19;
+inline constexpr int kDosGeneralFailure = 0x1F;
+inline constexpr int kDosDiskFull = 0x27;
+
+extern int PHERR;
+
+// Access modes of phopen.
+inline constexpr int kPhRead = 0;
+inline constexpr int kPhReadWrite = 2;
+
+// Opens an existing file (mode 0 read, 1 write, 2 read and write); the
+// handle, or 0.
+int phopen(std::string_view name, int mode);
+// Creates or empties a file; attribute 0 is a normal file (other DOS
+// attributes are accepted and not kept). The handle, or 0.
+int phcreat(std::string_view name, int attribute);
+// Bytes transferred; 0 on failure (PHERR set) or at the end of the file.
+size_t phread(int handle, void* buffer, size_t count);
+// Bytes written; fewer than count on a full disk, 0 on failure.
+size_t phwrite(int handle, const void* buffer, size_t count);
+// Moves the file position (origin 0 start, 1 current, 2 end); the new
+// position, or -1.
+int32_t phseek(int handle, int32_t offset, int origin);
+// 0, or -1.
+int phclose(int handle);
+
+}  // namespace flipset
+
+#endif  // FAXGATE_FLIPSET_PHIO_H_

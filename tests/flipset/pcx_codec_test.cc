@@ -1,0 +1,167 @@
+#include "flipset/pcx_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "flipset/pixmap.h"
+
+namespace flipset {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+std::string Hex(const Bytes& b) {
+  std::string s;
+  char buf[4];
+  for (unsigned char c : b) {
+    std::snprintf(buf, sizeof buf, "%02X ", c);
+    s += buf;
+  }
+  return s;
+}
+
+Bytes Encode(const Bytes& row) {
+  Bytes out(PcxCodesBound(row.size()));
+  out.resize(BMap2Pcx(out, row));
+  return out;
+}
+
+TEST(PcxEncode, ExampleRows) {
+  struct Case {
+    const char* name;
+    Bytes row;
+    Bytes codes;
+  } cases[] = {
+      {"all-white fax row", Bytes(kFaxLineBytes, 0x00),
+       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xDB, 0xFF}},
+      {"run of 64", Bytes(64, 0x12), {0xFF, 0xED, 0xC1, 0xED}},
+      {"run of 126", Bytes(126, 0x12), {0xFF, 0xED, 0xFF, 0xED}},
+      {"run of 127", Bytes(127, 0x12), {0xFF, 0xED, 0xFF, 0xED, 0xC1, 0xED}},
+      {"run of 63", Bytes(63, 0xFF), {0xFF, 0x00}},
+      {"run of 2", Bytes(2, 0xF0), {0xC2, 0x0F}},
+      {"single 0x3F bare", {0xC0}, {0x3F}},
+      {"single 0x00 bare", {0xFF}, {0x00}},
+      {"single 0x40 counted", {0xBF}, {0xC1, 0x40}},
+      {"single 0xBF counted", {0x40}, {0xC1, 0xBF}},
+      {"single 0xC0 counted", {0x3F}, {0xC1, 0xC0}},
+      {"single 0xFF counted", {0x00}, {0xC1, 0xFF}},
+      {"runs never merge across values", {0xFF, 0xFF, 0x00, 0xFE}, {0xC2, 0x00, 0xC1, 0xFF, 0x01}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Hex(Encode(c.row)), Hex(c.codes)) << c.name;
+}
+
+TEST(PcxEncode, RefusesTooSmallOutput) {
+  Bytes row(10, 0x55);
+  Bytes out(19, 0xEE);
+  EXPECT_EQ(BMap2Pcx(out, row), 0u);
+  EXPECT_EQ(out, Bytes(19, 0xEE));
+}
+
+TEST(PcxDecode, ExampleLines) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    int planes, linelen, rowbytes;
+    Bytes row;
+    size_t consumed;
+  } cases[] = {
+      {"all-white fax row", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xDB, 0xFF, 0x77}, 1, 216, 216,
+       Bytes(216, 0x00), 8},
+      {"0xC0 is a value", {0xC0, 0x00}, 1, 2, 2, {0x3F, 0xFF}, 2},
+      {"bare and counted bytes", {0x3F, 0xC1, 0x40, 0xC3, 0x0F}, 1, 5, 5,
+       {0xC0, 0xBF, 0xF0, 0xF0, 0xF0}, 5},
+      {"repeat spans two planes", {0xC4, 0xF0, 0xC2, 0x0F}, 2, 3, 3, {0x0F, 0xFF, 0xFF}, 4},
+      {"planes merge: black where any is black", {0x30, 0x0F, 0xC2, 0xFF, 0xC1, 0xFF, 0x00}, 3,
+       2, 2, {0xCF, 0xFF}, 7},
+      {"repeat past the last plane is cut", {0xC5, 0x00, 0xC1, 0xFF}, 1, 2, 2, {0xFF, 0xFF}, 2},
+      {"data ends inside the line", {0xC2, 0x00}, 1, 4, 4, {0xFF, 0xFF, 0x00, 0x00}, 2},
+      {"data ends after a count", {0x00, 0xC3}, 1, 4, 4, {0xFF, 0x00, 0x00, 0x00}, 2},
+      {"plane wider than the row", {0x00, 0x0F, 0xC3, 0x00}, 1, 5, 2, {0xFF, 0xF0}, 4},
+      {"plane narrower than the row", {0x00}, 1, 1, 3, {0xFF, 0x00, 0x00}, 1},
+      {"no planes", {0x00, 0x00}, 0, 4, 2, {0x00, 0x00}, 0},
+      {"no bytes per plane", {0x00, 0x00}, 1, 0, 2, {0x00, 0x00}, 0},
+      {"negative bytes per plane", {0x00, 0x00}, 4, -216, 2, {0x00, 0x00}, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes buffer(c.rowbytes + 16, 0xA5);  // row + guard, first filled with old pixels
+    std::span<unsigned char> row(buffer.data(), c.rowbytes);
+    size_t consumed = Pcx2BMap(row, c.data, c.planes, c.linelen);
+    EXPECT_EQ(Hex(Bytes(row.begin(), row.end())), Hex(c.row)) << c.name;
+    EXPECT_EQ(consumed, c.consumed) << c.name;
+    EXPECT_EQ(Bytes(buffer.begin() + c.rowbytes, buffer.end()), Bytes(16, 0xA5))
+        << c.name << ": written past the row";
+  }
+}
+
+TEST(PcxDecode, WhiteIsZeroPolarity) {
+  Bytes row(2, 0x55);
+  PcxLineDecoder d;
+  PcxStartLine(&d, row, 1, 2, /*white_is_zero=*/true);
+  Bytes data = {0x30, 0x00};
+  EXPECT_EQ(PcxDecodeSome(&d, data), 2u);
+  EXPECT_TRUE(PcxLineDone(d));
+  EXPECT_EQ(Hex(row), Hex({0x30, 0x00}));
+}
+
+Bytes RandomRow(std::mt19937& rng, size_t n, int texture) {
+  Bytes row(n);
+  size_t i = 0;
+  while (i < n) {
+    unsigned char v = texture == 0 ? static_cast<unsigned char>(rng())
+                                   : (rng() & 1 ? 0x00 : static_cast<unsigned char>(rng()));
+    size_t len = texture == 0 ? 1 : 1 + rng() % (texture == 1 ? 4 : 200);
+    for (size_t k = 0; k < len && i < n; ++k) row[i++] = v;
+  }
+  return row;
+}
+
+TEST(PcxCodec, RandomRowsRoundTrip) {
+  std::mt19937 rng(7);
+  for (int texture = 0; texture < 3; ++texture) {
+    for (int n = 0; n < 300; ++n) {
+      size_t size = n % 7 == 0 ? 1 + rng() % 300 : kFaxLineBytes;
+      Bytes row = RandomRow(rng, size, texture);
+      Bytes codes = Encode(row);
+      ASSERT_FALSE(codes.empty());
+      Bytes back(size, 0xEE);
+      ASSERT_EQ(Pcx2BMap(back, codes, 1, static_cast<int>(size)), codes.size());
+      ASSERT_EQ(back, row) << "texture " << texture << " row " << n;
+    }
+  }
+}
+
+// A line decoded from pieces of any size gives the same row and ends at
+// the same byte as the line decoded at once.
+TEST(PcxCodec, DecodingInPiecesMatchesDecodingAtOnce) {
+  std::mt19937 rng(99);
+  for (int n = 0; n < 300; ++n) {
+    int planes = 1 + static_cast<int>(rng() % 4);
+    int linelen = 1 + static_cast<int>(rng() % 80);
+    int rowbytes = 1 + static_cast<int>(rng() % 80);
+    Bytes data;
+    for (int p = 0; p < planes; ++p) {
+      Bytes codes = Encode(RandomRow(rng, linelen, 1 + n % 2));
+      data.insert(data.end(), codes.begin(), codes.end());
+    }
+    // Repeats that overrun planes, and trailing bytes of a next line.
+    for (int k = 0; k < 8; ++k) data.push_back(static_cast<unsigned char>(rng()));
+    Bytes whole(rowbytes), pieces(rowbytes);
+    size_t at_once = Pcx2BMap(whole, data, planes, linelen);
+    PcxLineDecoder d;
+    PcxStartLine(&d, pieces, planes, linelen);
+    size_t pos = 0;
+    while (!PcxLineDone(d) && pos < data.size()) {
+      size_t piece = std::min<size_t>(1 + rng() % 5, data.size() - pos);
+      pos += PcxDecodeSome(&d, std::span<const unsigned char>(data.data() + pos, piece));
+    }
+    ASSERT_EQ(pos, at_once) << n;
+    ASSERT_EQ(pieces, whole) << n;
+  }
+}
+
+}  // namespace
+}  // namespace flipset
