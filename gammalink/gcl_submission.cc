@@ -1,6 +1,7 @@
 #include "gammalink/gcl_submission.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "gammalink/board_errors.h"
@@ -70,9 +71,11 @@ int SubmitJob(const JobParameters& job) {
   int status = -1;
   dos::StreamPtr script = dos::Stream::Open(kScriptFile, "wt");
   if (script) {
-    char line[512];
+    // Lines of any length: a long gateway root must not cut the page list.
     auto put = [&](int kind, const char* format, auto... args) {
-      std::snprintf(line, sizeof line, format, args...);
+      int n = std::snprintf(nullptr, 0, format, args...);
+      std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+      if (n > 0) std::snprintf(line.data(), line.size() + 1, format, args...);
       WriteScriptLine(*script, line, kind);
     };
     put(kScriptLine, "PRIORITY %d\n", job.priority);
