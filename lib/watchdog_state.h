@@ -22,7 +22,9 @@
 // The alarm comes due at the first moment after it was set at which the
 // clock reaches or passes its time of day: an alarm set to the current
 // second fires a day later, and a poll that misses the exact second still
-// sees it due.
+// sees it due. Where summer time begins, a time the clock jumps over comes
+// due at the jump; where it ends, an hour the clock shows twice comes due at
+// the first showing after the alarm was set.
 #ifndef FAXGATE_LIB_WATCHDOG_STATE_H_
 #define FAXGATE_LIB_WATCHDOG_STATE_H_
 
