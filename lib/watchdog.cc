@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "dos/fileops.h"
+#include "dos/host_file.h"
+#include "dos/resolve.h"
 #include "dos/stream.h"
 #include "dos/syserror.h"
 #include "dos/watchdog_device.h"
@@ -108,6 +110,11 @@ class EmulatedMachine : public AlarmMachine {
 // Re-arm in alarm mode; *write_failed tells a state file that could not be
 // written (the result is then non-zero).
 int RearmEmulatedAlarm(WatchdogRun* run, bool* write_failed) {
+  // The monitor clears a due alarm under the same lock; without it, it could
+  // put back the alarm this re-arm replaces. Without locks the re-arm goes on.
+  dos::HostDirectoryLock lock;
+  std::string host;
+  if (dos::ToHostPath(kWatchdogStatePath, &host)) lock.Lock(host, true);
   WatchdogState state = LoadState();
   std::time_t now = dos::Now();
   EmulatedMachine machine(&state, now);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/clock.h"
+#include "dos/host_file.h"
 #include "dos/watchdog_device.h"
 #include "lib/watchdog_state.h"
 #include "tests/support/temp_site.h"
@@ -209,6 +210,9 @@ TEST_F(WatchdogTest, ArmWritesTheStateFile) {
   EXPECT_FALSE(site_.Exists("FAXGATE.WD$"));
   EXPECT_TRUE(WatchdogRunForTest().vector_saved);
   EXPECT_EQ(WatchdogRunForTest().saved_vector, kBiosAlarmHandler);
+  // The lock that keeps the monitor off the state is not kept.
+  dos::HostDirectoryLock monitor;
+  EXPECT_EQ(monitor.Lock(site_.Host("FAXGATE.WDG"), false), 0);
 }
 
 TEST_F(WatchdogTest, RearmsMoveTheAlarmAndKeepTheVectorFoundBeforeTheRun) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/clock.h"
+#include "dos/host_file.h"
 #include "lib/watchdog_state.h"
 #include "tests/support/temp_site.h"
 
@@ -175,6 +176,27 @@ TEST_F(WatchdogMonitorTest, DueAlarmWithVectorElsewhereFiresWithoutEffect) {
   ASSERT_TRUE(ParseWatchdogState(site_.ReadFile("FAXGATE.WDG"), &state, &why)) << why;
   EXPECT_FALSE(state.alarm_set);
   EXPECT_EQ(state.vector, kBiosAlarmHandler);
+}
+
+TEST_F(WatchdogMonitorTest, DueAlarmIsLeftAloneWhileAProgramRearms) {
+  WriteState(kRestartEntry);
+  const std::string state_path = site_.Host("FAXGATE.WDG");
+  const std::string before = site_.ReadFile("FAXGATE.WDG");
+  now_ = due_;
+  WatchdogMonitor monitor({.state_path = state_path, .log_path = log_, .command = {script_}});
+  {
+    // A program between its read and its replace of the state.
+    dos::HostDirectoryLock rearm;
+    ASSERT_EQ(rearm.Lock(state_path, false), 0);
+    EXPECT_EQ(monitor.Poll(), PollResult::kIdle);
+    EXPECT_EQ(site_.ReadFile("FAXGATE.WDG"), before);
+    EXPECT_EQ(Ran(), "");
+  }
+  EXPECT_EQ(monitor.Poll(), PollResult::kRestarted);
+  EXPECT_EQ(Ran(), "\n");
+  // The monitor holds the lock no longer than it needs.
+  dos::HostDirectoryLock next;
+  EXPECT_EQ(next.Lock(state_path, false), 0);
 }
 
 TEST_F(WatchdogMonitorTest, FindsTheStateOfTheCurrentDriveIgnoringCase) {
