@@ -191,9 +191,9 @@ PollResult WatchdogMonitor::Poll() {
   lock.Unlock();  // before the command: it may take long, or never return
   if (!cleared_ok) {
     last_poll_failed_ = true;
-    Log("cannot clear the alarm in " + path + ": " + clear_error);
-    // It stays due; act on it only once.
+    // It stays due; act on it (and tell of it) only once.
     if (fired_ && fired_state_ == state) return PollResult::kIdle;
+    Log("cannot clear the alarm in " + path + ": " + clear_error);
   }
   fired_ = true;
   fired_state_ = state;

@@ -199,6 +199,30 @@ TEST_F(WatchdogMonitorTest, DueAlarmIsLeftAloneWhileAProgramRearms) {
   EXPECT_EQ(next.Lock(state_path, false), 0);
 }
 
+TEST_F(WatchdogMonitorTest, AlarmThatCannotBeClearedFiresAndIsToldOnce) {
+  // The replacement beside the file would get a name too long to create.
+  const std::string name(250, 'W');
+  WatchdogState state;
+  ASSERT_FALSE(SetClockAlarm(&state, 0x00, 0x30, 0x30, set_at_));
+  state.vector = kRestartEntry;
+  site_.WriteFile(name, FormatWatchdogState(state));
+  now_ = due_;
+  WatchdogMonitor monitor({.state_path = site_.Host(name), .log_path = log_, .command = {script_}});
+  EXPECT_EQ(monitor.Poll(), PollResult::kRestarted);
+  EXPECT_TRUE(monitor.last_poll_failed());
+  const std::string log = Log();
+  EXPECT_NE(log.find("cannot clear the alarm in " + site_.Host(name) + ": File name too long"),
+            std::string::npos)
+      << log;
+  for (int i = 0; i < 2; ++i) {
+    now_ += 10;
+    EXPECT_EQ(monitor.Poll(), PollResult::kIdle);
+    EXPECT_TRUE(monitor.last_poll_failed());
+  }
+  EXPECT_EQ(Ran(), "\n");
+  EXPECT_EQ(Log(), log);
+}
+
 TEST_F(WatchdogMonitorTest, FindsTheStateOfTheCurrentDriveIgnoringCase) {
   WriteState(kRestartEntry);
   fs::rename(site_.Host("FAXGATE.WDG"), site_.Host("faxgate.wdg"));
