@@ -1,6 +1,7 @@
 #include "lib/watchdog.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -124,7 +125,12 @@ int RearmEmulatedAlarm(WatchdogRun* run, bool* write_failed) {
 }
 
 int RearmDevice(const Watchdog& watchdog, std::string* error) {
-  return dos::ArmWatchdogDevice(watchdog.device, watchdog.run.period * 60, error);
+  long long seconds = watchdog.run.period * 60LL;
+  if (seconds > INT_MAX) {
+    *error = "a timeout of " + std::to_string(seconds) + " seconds is not possible";
+    return -1;
+  }
+  return dos::ArmWatchdogDevice(watchdog.device, static_cast<int>(seconds), error);
 }
 
 }  // namespace
@@ -139,15 +145,19 @@ int RearmAlarm(AlarmMachine* machine, WatchdogRun* run, const dos::LocalTime& no
   machine->CancelAlarm();
 
   // 3. The alarm is a time of day: now + period, wrapped at midnight.
-  int minutes = now.minute + run->period;
-  int hours = now.hour;
+  long long minutes = now.minute + static_cast<long long>(run->period);
+  long long hours = now.hour;
   if (minutes >= 60) {
     hours += minutes / 60;
     minutes %= 60;
     if (hours >= 24) hours %= 24;
   }
   int seconds = now.second;
-  int result = machine->SetAlarm(EncodeBcd(hours), EncodeBcd(minutes), EncodeBcd(seconds)) ? 1 : 0;
+  int result = machine->SetAlarm(EncodeBcd(static_cast<int>(hours)),
+                                 EncodeBcd(minutes < 0 ? -1 : static_cast<int>(minutes)),
+                                 EncodeBcd(seconds))
+                   ? 1
+                   : 0;
 
   // 4. Take over the vector, remembering the one found.
   if (machine->GetAlarmVector() != kRestartEntry) {

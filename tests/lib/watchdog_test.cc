@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -131,6 +132,7 @@ TEST(WatchdogAlarmTest, AlarmTimeIsNowPlusPeriodAsTimeOfDay) {
       {10, 15, 0, 45, "set 11 00 00"},     // exactly onto the hour
       {22, 30, 59, 5, "set 22 35 59"},     // no carry
       {0, 0, 0, 59, "set 00 59 00"},
+      {10, 15, 0, INT_MAX, "set 12 22 00"},  // no overflow on the way
   };
   for (const Case& c : cases) {
     RecordingMachine machine(kBiosAlarmHandler);
@@ -377,6 +379,19 @@ TEST_F(WatchdogTest, DeviceThatCannotTakeThePeriodEndsTheProgram) {
               "the watchdog device " + path +
                   " cannot be armed for 40 minutes: it cannot take a timeout of 2400 seconds "
                   "\\(it took 60\\)");
+}
+
+TEST_F(WatchdogTest, PeriodTooLongForTheDeviceEndsTheProgram) {
+  site_.WriteFile("WATCHDOG", "");
+  std::string path = site_.Host("WATCHDOG");
+  setenv("FAXGATE_WATCHDOG", ("device:" + path).c_str(), 1);
+  FakeDevice device;
+  device.max_seconds = INT_MAX;
+  device.Install();
+  EXPECT_EXIT(ArmWatchdog(INT_MAX), ::testing::ExitedWithCode(kWatchdogFailStatus),
+              "the watchdog device " + path +
+                  " cannot be armed for 2147483647 minutes: a timeout of 128849018820 seconds "
+                  "is not possible");
 }
 
 TEST(WatchdogStateTest, TextRoundTripsAndToleratesLfAndComments) {
