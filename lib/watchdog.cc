@@ -180,6 +180,9 @@ int ArmWatchdog(int minutes) {
                  setting);
     std::exit(kWatchdogFailStatus);
   }
+  // Only the first arming of a run comes before any work; a later one that
+  // fails must not end the program in the middle of it.
+  bool before_work = !watchdog.armed;
   watchdog.armed = true;
   watchdog.mode = mode;
   watchdog.device = device;
@@ -193,7 +196,8 @@ int ArmWatchdog(int minutes) {
       if (RearmDevice(watchdog, &error) != 0) {
         std::fprintf(stderr, "faxgate: the watchdog device %s cannot be armed for %d minutes: %s\n",
                      watchdog.device.c_str(), minutes, error.c_str());
-        std::exit(kWatchdogFailStatus);
+        if (before_work) std::exit(kWatchdogFailStatus);
+        return -1;
       }
       return 0;
     }

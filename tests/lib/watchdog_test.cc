@@ -381,6 +381,28 @@ TEST_F(WatchdogTest, DeviceThatCannotTakeThePeriodEndsTheProgram) {
                   "\\(it took 60\\)");
 }
 
+TEST_F(WatchdogTest, DeviceFailingAtALaterArmDoesNotEndTheProgram) {
+  site_.WriteFile("WATCHDOG", "");
+  std::string path = site_.Host("WATCHDOG");
+  setenv("FAXGATE_WATCHDOG", ("device:" + path).c_str(), 1);
+  FakeDevice device;
+  device.max_seconds = 7 * 86400;
+  device.Install();
+  ASSERT_EQ(ArmWatchdog(40), 0);
+  // The program is at work now (the print tool arms again before each job).
+  device.max_seconds = 60;
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(ArmWatchdog(40), 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot be armed for 40 minutes: it cannot take a timeout of 2400 seconds"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(RearmWatchdog(), 0);
+  device.max_seconds = 7 * 86400;
+  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(device.asked, (std::vector<int>{2400, 2400, 2400, 2400}));
+}
+
 TEST_F(WatchdogTest, PeriodTooLongForTheDeviceEndsTheProgram) {
   site_.WriteFile("WATCHDOG", "");
   std::string path = site_.Host("WATCHDOG");
