@@ -5,7 +5,8 @@
 // Here they live in the text file FAXGATE.WDG in the root of the current
 // drive, which the gateway programs update and the monitor program
 // faxgate-watchdog watches. The file is always replaced as a whole, so a
-// reader sees either the old or the new state. Its lines (CRLF ends, as
+// reader sees either the old or the new state; a change that reads it first
+// holds dos::HostDirectoryLock on its directory. Its lines (CRLF ends, as
 // every DOS text file):
 //
 //   # faxgate clock alarm and alarm interrupt vector
