@@ -175,8 +175,17 @@ PollResult WatchdogMonitor::Poll() {
   // state: clearing the alarm meanwhile would put back the one it moves.
   // Look again at the next poll. (Where the file system has no locks, the
   // second read below is the only guard.)
+  // A re-arm holds it for a moment; one found holding it over two polls of
+  // the same due alarm is stuck, and a stuck program is what the alarm is for.
   dos::HostDirectoryLock lock;
-  if (lock.Lock(path, false) != 0 && errno == EWOULDBLOCK) return PollResult::kIdle;
+  if (lock.Lock(path, false) != 0 && errno == EWOULDBLOCK) {
+    if (locked_text_ != text) {
+      locked_text_ = text;
+      return PollResult::kIdle;
+    }
+    Log("the alarm state stays locked by another program: acting without the lock");
+  }
+  locked_text_.clear();
   // A program that re-armed since the read has moved the alarm: look again
   // at the next poll rather than clear the new one.
   std::string again;

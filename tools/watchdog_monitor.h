@@ -66,6 +66,7 @@ class WatchdogMonitor {
   std::string problem_;
   bool last_poll_failed_ = false;
   bool fired_ = false;  // fired_state_ has fired (in case it could not be cleared)
+  std::string locked_text_;  // a due state last found locked by another program
   WatchdogState fired_state_;
 };
 

@@ -199,6 +199,22 @@ TEST_F(WatchdogMonitorTest, DueAlarmIsLeftAloneWhileAProgramRearms) {
   EXPECT_EQ(next.Lock(state_path, false), 0);
 }
 
+TEST_F(WatchdogMonitorTest, LockHeldOverTwoPollsOfTheSameAlarmDoesNotStopIt) {
+  WriteState(kRestartEntry);
+  const std::string state_path = site_.Host("FAXGATE.WDG");
+  now_ = due_;
+  WatchdogMonitor monitor({.state_path = state_path, .log_path = log_, .command = {script_}});
+  // A program that hangs holding the lock.
+  dos::HostDirectoryLock stuck;
+  ASSERT_EQ(stuck.Lock(state_path, false), 0);
+  EXPECT_EQ(monitor.Poll(), PollResult::kIdle);
+  now_ += 10;
+  EXPECT_EQ(monitor.Poll(), PollResult::kRestarted);
+  EXPECT_EQ(Ran(), "\n");
+  EXPECT_NE(Log().find("stays locked by another program"), std::string::npos) << Log();
+  EXPECT_NE(site_.ReadFile("FAXGATE.WDG").find("alarm none"), std::string::npos);
+}
+
 TEST_F(WatchdogMonitorTest, AlarmThatCannotBeClearedFiresAndIsToldOnce) {
   // The replacement beside the file would get a name too long to create.
   const std::string name(250, 'W');
