@@ -1,5 +1,6 @@
 #include "lib/watchdog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -153,11 +154,11 @@ int RearmAlarm(AlarmMachine* machine, WatchdogRun* run, const dos::LocalTime& no
     if (hours >= 24) hours %= 24;
   }
   int seconds = now.second;
-  int result = machine->SetAlarm(EncodeBcd(static_cast<int>(hours)),
-                                 EncodeBcd(minutes < 0 ? -1 : static_cast<int>(minutes)),
-                                 EncodeBcd(seconds))
-                   ? 1
-                   : 0;
+  // (A negative period leaves minutes below 0: no time of day, refused.)
+  bool refused = machine->SetAlarm(EncodeBcd(static_cast<int>(hours)),
+                                   EncodeBcd(static_cast<int>(std::max(minutes, -1LL))),
+                                   EncodeBcd(seconds));
+  int result = refused ? 1 : 0;
 
   // 4. Take over the vector, remembering the one found.
   if (machine->GetAlarmVector() != kRestartEntry) {
