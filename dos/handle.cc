@@ -129,6 +129,18 @@ int64_t HandleLength(int handle) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int TruncateHandle(int handle, int64_t length) {
+  if (length < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  int rc;
+  do {
+    rc = ::ftruncate(handle, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : -1;
+}
+
 int SyncHandle(int handle) {
   if (int fault = TakeFault(FaultOp::kSync)) {
     errno = fault;

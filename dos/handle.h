@@ -53,6 +53,9 @@ int64_t SeekHandle(int handle, int64_t offset, int whence);
 // Length of the open file, -1 on error.
 int64_t HandleLength(int handle);
 
+// Cuts (or extends with zero bytes) the open file to length; 0 or -1.
+int TruncateHandle(int handle, int64_t length);
+
 // Flushes the file's data to the disk; 0 or -1.
 int SyncHandle(int handle);
 

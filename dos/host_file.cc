@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,12 @@ int CloseKeepingErrno(int fd, int rc) {
     return rc;
   }
   return closed;
+}
+
+// The directory that holds a host file.
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 }  // namespace
@@ -79,9 +86,7 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes) {
     return -1;
   }
   // The rename itself must reach the disk too.
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -93,6 +98,25 @@ int AppendHostFile(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   return CloseKeepingErrno(fd, WriteAll(fd, bytes));
+}
+
+int HostDirectoryLock::Lock(const std::string& file_path, bool wait) {
+  Unlock();
+  int fd = ::open(DirectoryOf(file_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int rc;
+  do {
+    rc = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return CloseKeepingErrno(fd, -1);
+  fd_ = fd;
+  return 0;
+}
+
+void HostDirectoryLock::Unlock() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // releases the lock
+  fd_ = -1;
 }
 
 }  // namespace dos

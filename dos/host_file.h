@@ -1,5 +1,6 @@
 // Whole host files named by host paths, for our tools that are given host
-// paths on their command line (the gateway programs use DOS paths).
+// paths on their command line (the gateway programs use DOS paths), and a
+// lock for the files that the tools and the gateway programs share.
 #ifndef FAXGATE_DOS_HOST_FILE_H_
 #define FAXGATE_DOS_HOST_FILE_H_
 
@@ -20,6 +21,27 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes);
 
 // Appends bytes to a file, creating it when missing. 0, or -1 with errno set.
 int AppendHostFile(const std::string& path, std::string_view bytes);
+
+// An exclusive lock on the directory that holds a host file, so that the
+// programs that read, change and replace that file as a whole take turns
+// (only programs that take the lock are held back). Released by Unlock or
+// when destroyed; a child program never inherits it.
+class HostDirectoryLock {
+ public:
+  HostDirectoryLock() = default;
+  ~HostDirectoryLock() { Unlock(); }
+  HostDirectoryLock(const HostDirectoryLock&) = delete;
+  HostDirectoryLock& operator=(const HostDirectoryLock&) = delete;
+
+  // Locks the directory of file_path, waiting while another holds it when
+  // wait is true. 0, or -1 with errno set (EWOULDBLOCK when another holds
+  // it and wait is false).
+  int Lock(const std::string& file_path, bool wait);
+  void Unlock();
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace dos
 

@@ -63,6 +63,10 @@ void AppendComponents(std::string_view text, std::vector<std::string>* component
       // Never above the drive root.
       if (!components->empty()) components->pop_back();
     } else {
+      // A dot that ends a name only says it has no extension: DOS stores
+      // "EOM." as EOM, so that is the name to find or create.
+      size_t end = part.find_last_not_of('.');
+      if (end != std::string_view::npos) part = part.substr(0, end + 1);
       components->emplace_back(part);
     }
     i = j + 1;

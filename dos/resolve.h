@@ -4,7 +4,8 @@
 // so no DOS path reaches a host file outside the drive table. Every component
 // is matched against the existing directory entries ignoring ASCII case (an
 // exact match first); a component that matches nothing is taken in upper
-// case, which is how DOS stores a name that is created new.
+// case, which is how DOS stores a name that is created new. Dots that end a
+// name are dropped, as DOS drops them ("EOM." is the file EOM).
 #ifndef FAXGATE_DOS_RESOLVE_H_
 #define FAXGATE_DOS_RESOLVE_H_
 

@@ -4,8 +4,9 @@
 // them over whole 0x00 / 0xFF bytes and, inside a byte, with _BitLength.
 // A run of 1 to 6 pixels opens a 7-pixel literal, which takes whatever
 // runs the next seven pixels hold; longer runs, and runs that end in the
-// row's last byte, become make-up and terminating codes. The decoder writes each pixel once, in order, and never past the
-// row, however long the runs its codes claim.
+// row's last byte, become make-up and terminating codes. The decoder writes
+// each pixel once, in order, and never past the row, however long the runs
+// its codes claim.
 #include "flipset/cfax_codec.h"
 
 #include <algorithm>

@@ -54,7 +54,7 @@ void cfx_consume(cfxfile* f, int n) {
 // Writes the pending bytes; false (and no more writing) when they did not
 // all reach the file.
 bool cfx_flush(cfxfile* f) {
-  if (f->_wbytes == 0) return !f->_failed;
+  if (!f->_writing || f->_wbytes == 0) return !f->_failed;
   size_t want = static_cast<size_t>(f->_wbytes);
   size_t n = phwrite(f->filehdl, f->wbuffer, want);
   f->_wbytes = 0;
@@ -107,12 +107,12 @@ cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode) {
   f->lines = 0;
   f->xsize = kFaxLinePixels;
   f->ysize = 0;
-  f->_started = f->_ended = f->_failed = false;
+  f->_started = f->_ended = f->_failed = f->_writing = false;
   return f;
 }
 
 int ReadCFXLines(cfxfile* f, const pixmap& pm) {
-  if (!f || !f->wbuffer || f->wbufsize < 8 || f->_ended) return 0;
+  if (!f || !f->wbuffer || f->wbufsize < 8 || f->_ended || f->_writing) return 0;
   const int rows = pm.RowsThatFit();
   if (!f->_started) {
     f->_started = true;
@@ -170,9 +170,10 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
 }
 
 int WriteCFXLines(cfxfile* f, const pixmap& pm) {
-  if (!f || f->_rdwrmode == kCfxRead || f->_failed) return 0;
+  if (!f || f->_rdwrmode == kCfxRead || f->_failed || f->_started) return 0;
   if (!f->wbuffer || f->wbufsize < kCfxMinWriteBuffer) return 0;
   const int rows = pm.RowsThatFit();
+  f->_writing = true;
   std::array<unsigned char, kFaxLineBytes> padded;
   for (int k = 0; k < rows; ++k) {
     if (f->wbufsize - f->_wbytes < kCfxMinWriteBuffer && !cfx_flush(f)) return k;
@@ -195,7 +196,7 @@ int CloseCFXFile(cfxfile* f) {
   int rc = 0;
   if (f->_rdwrmode != kCfxRead) {
     const int mark = static_cast<int>(sizeof kCfxEndMark);
-    if (f->wbuffer && f->wbufsize - f->_wbytes >= mark) {
+    if (f->_writing && f->wbufsize - f->_wbytes >= mark) {
       std::memcpy(f->wbuffer + f->_wbytes, kCfxEndMark, sizeof kCfxEndMark);
       f->_wbytes += mark;
       if (!cfx_flush(f)) rc = -1;

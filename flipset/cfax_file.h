@@ -39,6 +39,7 @@ struct cfxfile {
   bool _started = false;  // the opening 0x69 has been stepped over
   bool _ended = false;    // the page has ended; nothing more is read
   bool _failed = false;   // a write failed; nothing more is written
+  bool _writing = false;  // lines were written: the buffer holds output, not read-ahead
 };
 
 // Opens (mode 0 or 2) or creates (mode 256) a page file; the record, or
@@ -50,17 +51,19 @@ cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode);
 // Decodes the page's next lines into the pixmap's rows, each as a
 // 1728-pixel row, and returns how many; fewer than the pixmap's height
 // means the page has ended (end mark, end of file, read error, or a line
-// longer than the buffer). Bad codes never reach outside a row: the part of
-// a line that its codes do not reach is white.
+// longer than the buffer); a record that has written lines reads none. Bad
+// codes never reach outside a row: the part of a line that its codes do not
+// reach is white.
 int ReadCFXLines(cfxfile* f, const pixmap& pm);
 
 // Encodes the pixmap's rows as lines (a row narrower than 1728 pixels is
 // padded white) and returns how many were taken; fewer than the height
-// means a write failed.
+// means a write failed. A record that has read lines writes none.
 int WriteCFXLines(cfxfile* f, const pixmap& pm);
 
-// Writes what is pending and, for a file opened for writing, the end mark,
-// then closes: 0, or -1 when the data did not all reach the file.
+// Writes the pending lines and, for a file opened for writing, the end mark
+// (bytes read ahead are never written back), then closes: 0, or -1 when
+// the data did not all reach the file.
 int CloseCFXFile(cfxfile* f);
 
 }  // namespace flipset

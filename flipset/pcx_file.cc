@@ -30,7 +30,7 @@ long pcx_fill(pcxfile* f) {
 }
 
 bool pcx_flush(pcxfile* f) {
-  if (f->_wbytes == 0) return !f->_failed;
+  if (!f->_writing || f->_wbytes == 0) return !f->_failed;
   size_t want = static_cast<size_t>(f->_wbytes);
   size_t n = phwrite(f->filehdl, f->wbuffer, want);
   f->_wbytes = 0;
@@ -98,16 +98,17 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
   f->_whitezero = mode != kPcxCreate && PcxWhiteIsZero(f->header);
   f->_wbptr = f->wbuffer;
   f->_wbytes = 0;
-  f->_ended = f->_failed = false;
+  f->_ended = f->_failed = f->_reading = f->_writing = false;
   return f;
 }
 
 int ReadPCXLines(pcxfile* f, const pixmap& pm) {
-  if (!f || !f->wbuffer || f->wbufsize <= 0 || f->_ended) return 0;
+  if (!f || !f->wbuffer || f->wbufsize <= 0 || f->_ended || f->_writing) return 0;
   const int planes = f->header.planes;
   const int linelen = f->header.linelen;
   if (planes <= 0 || linelen <= 0) return 0;  // no line holds any data
   const int rows = pm.RowsThatFit();
+  f->_reading = true;
   const long long refill = std::min<long long>(f->_minbytes, f->wbufsize);
   int count = 0;
   while (count < rows) {
@@ -143,13 +144,14 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
 }
 
 int WritePCXLines(pcxfile* f, const pixmap& pm) {
-  if (!f || f->_rdwrmode == kPcxRead || f->_failed) return 0;
+  if (!f || f->_rdwrmode == kPcxRead || f->_failed || f->_reading) return 0;
   if (pm.bitsperpixel != f->header.pixbits) return 0;
   const int linelen = f->header.linelen;
   if (linelen <= 0 || pm.widthbytes < linelen) return 0;
   const size_t need = PcxCodesBound(static_cast<size_t>(linelen));
   if (!f->wbuffer || static_cast<size_t>(f->wbufsize) < need) return 0;
   const int rows = pm.RowsThatFit();
+  f->_writing = true;
   for (int k = 0; k < rows; ++k) {
     if (static_cast<size_t>(f->wbufsize - f->_wbytes) < need && !pcx_flush(f)) return k;
     size_t n = BMap2Pcx(std::span<unsigned char>(f->wbuffer + f->_wbytes, need),

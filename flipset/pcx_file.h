@@ -36,6 +36,8 @@ struct pcxfile {
   bool _whitezero = false;  // the palette makes bit 0 white
   bool _ended = false;      // the image data has run out
   bool _failed = false;     // a write failed; nothing more is written
+  bool _reading = false;    // lines were read: the buffer holds read-ahead
+  bool _writing = false;    // lines were written: the buffer holds output
 };
 
 // Opens (mode 0 or 2) or creates (mode 256) a PCX file; the record, or
@@ -51,18 +53,19 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode);
 // black where any plane is black); a plane's bytes beyond the row are
 // dropped, and for a 1-bit page the pixels beyond the header's width are
 // white. A line cut short by the end of the file is decoded as far as its
-// data goes.
+// data goes. A record that has written lines reads none.
 int ReadPCXLines(pcxfile* f, const pixmap& pm);
 
 // Encodes the pixmap's rows (linelen bytes each) and returns how many were
 // taken; fewer than the height means a write failed. Writes nothing and
 // returns 0 when the pixmap's bits per pixel differ from the header's, or
-// its rows are narrower than linelen. Each row adds 1 to winmaxy.
+// its rows are narrower than linelen, or the record has read lines. Each
+// row adds 1 to winmaxy.
 int WritePCXLines(pcxfile* f, const pixmap& pm);
 
-// Writes what is pending, then rewrites the header at the start of the
-// file, keeping the file position: 0, or 1 for a file opened for reading or
-// when the writes fall short.
+// Writes the pending lines (bytes read ahead are never written back), then
+// rewrites the header at the start of the file, keeping the file position:
+// 0, or 1 for a file opened for reading or when the writes fall short.
 int UpdPCXHeader(pcxfile* f);
 
 // For a file opened for writing, UpdPCXHeader; then closes. 0, or -1 when

@@ -52,6 +52,9 @@ int CopyFileImpl(std::string_view from, std::string_view to, bool exclusive, boo
   }
   std::time_t stamp = 0;
   if (dos::GetHandleTime(in.get(), &stamp) == 0) dos::SetHandleTime(out.get(), stamp);
+  // The copy of a move is all that is left once the source is deleted: it
+  // must be on the disk by then, not only in the host's cache.
+  if (exclusive && dos::SyncHandle(out.get()) != 0) return kFileCopyFailed;
   // A failed close can mean data that never reached the disk.
   if (out.reset() != 0) return kFileCopyFailed;
   return 0;

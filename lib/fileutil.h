@@ -42,8 +42,9 @@ int CopyFile(std::string_view from, std::string_view to);
 // Renames; between drives (or where the host cannot rename across devices)
 // copies and deletes the source. Never replaces a file already there. 0, or
 // kMoveFailed when the destination exists, the rename fails for another
-// reason, or the copy or the delete fails. A failed copy leaves the source
-// as it was and no partial destination.
+// reason, or the copy or the delete fails. The copy is flushed to the disk
+// before the source is deleted. A failed copy leaves the source as it was
+// and no partial destination.
 int MoveFile(std::string_view from, std::string_view to);
 
 // Deletes every ordinary file matching the wildcard path and returns the

@@ -76,6 +76,11 @@ int writelog(TraceEntry* entry) {
 
   CutTo(&entry->address, kTraceAddressMax);
   CutTo(&entry->service, kTraceServiceMax);
+  // A text that ends its line still does when cut: the next entry's dashed
+  // line must start a line of its own.
+  if (entry->text.size() > kTraceTextMax && entry->text.back() == '\n') {
+    entry->text = TextWithLineBreak(entry->text);
+  }
   CutTo(&entry->text, kTraceTextMax);
   entry->service = ToUpperAscii(entry->service);
 

@@ -40,8 +40,8 @@ struct TraceEntry {
 };
 
 // Appends the entry with the current local time to LOG\TRACE.LOG (text mode).
-// The entry's texts are cut to their widths and its service is turned into
-// capitals in place. 0, or -1 when the log cannot be opened (said under /d)
+// The entry's texts are cut to their widths (a text that ends in a line
+// break keeps it) and its service is turned into capitals in place. 0, or -1 when the log cannot be opened (said under /d)
 // or written ("ERROR: LOG WRITE" on the console).
 int writelog(TraceEntry* entry);
 

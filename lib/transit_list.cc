@@ -6,6 +6,7 @@
 
 #include "dos/drives.h"
 #include "dos/fileops.h"
+#include "dos/handle.h"
 #include "lib/console.h"
 #include "lib/trace_log.h"
 
@@ -49,6 +50,15 @@ void ReportWriteError(std::string_view service) {
   std::printf("%s", kWriteErrorMessage);
   std::fflush(stdout);
   LogToAdmin(service, kWriteErrorMessage);
+}
+
+// The length of the whole header and items at the start of a list file of
+// the given length: a header cut short counts as no list at all.
+int64_t WholeListLength(int64_t length) {
+  constexpr int64_t kHeader = static_cast<int64_t>(kListHeaderSize);
+  constexpr int64_t kItem = static_cast<int64_t>(kListItemSize);
+  if (length < kHeader) return 0;
+  return kHeader + (length - kHeader) / kItem * kItem;
 }
 
 // Creates a missing list with its header; the stream then reads from behind
@@ -104,12 +114,19 @@ dos::StreamPtr OpenList(std::string_view name) {
 dos::StreamPtr AppendList(std::string_view name) {
   std::string path = ListPath(name);
   dos::StreamPtr list = dos::Stream::Open(path, "ab");
-  if (!list) {
+  int64_t length = list ? list->Length() : -1;
+  // An append that was cut short (a full disk, a crash) leaves part of an
+  // item, or of the header, that no reader can read; items appended behind
+  // it would all be read out of step, so they go where it began.
+  int64_t whole = WholeListLength(length);
+  if (length < 0 || (whole != length && dos::TruncateHandle(list->handle(), whole) != 0)) {
     Debug("  (AppendList) - Error: opening list %s.\n", path.c_str());
     return nullptr;
   }
-  if (list->Length() == 0) {
+  if (whole == 0) {
     if (!WriteHeader(*list, true)) {
+      // The list stays as empty as it was, not with part of a header.
+      dos::TruncateHandle(list->handle(), 0);
       list->Close();
       Debug("  (AppendList) - Error: writing list header %s.\n", std::string(name).c_str());
       return nullptr;

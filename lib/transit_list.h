@@ -20,7 +20,9 @@ inline constexpr const char kInList[] = "TRANSITLIST\\INLIST";
 // nullptr when its header cannot be read or it cannot be created.
 dos::StreamPtr OpenList(std::string_view name);
 
-// Opens a list for appending, writing a header first when it is empty.
+// Opens a list for appending, writing a header first when it is empty. What
+// an earlier append left of an item (or of the header) that was cut short is
+// cut off first, so that the new items are read in step.
 dos::StreamPtr AppendList(std::string_view name);
 
 // Creates (or empties) the replacement list, name plus ".TMP", with a header.

@@ -1,12 +1,16 @@
 #include "lib/watchdog.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "dos/fileops.h"
+#include "dos/host_file.h"
+#include "dos/resolve.h"
 #include "dos/stream.h"
 #include "dos/syserror.h"
 #include "dos/watchdog_device.h"
@@ -108,6 +112,11 @@ class EmulatedMachine : public AlarmMachine {
 // Re-arm in alarm mode; *write_failed tells a state file that could not be
 // written (the result is then non-zero).
 int RearmEmulatedAlarm(WatchdogRun* run, bool* write_failed) {
+  // The monitor clears a due alarm under the same lock; without it, it could
+  // put back the alarm this re-arm replaces. Without locks the re-arm goes on.
+  dos::HostDirectoryLock lock;
+  std::string host;
+  if (dos::ToHostPath(kWatchdogStatePath, &host)) lock.Lock(host, true);
   WatchdogState state = LoadState();
   std::time_t now = dos::Now();
   EmulatedMachine machine(&state, now);
@@ -117,7 +126,12 @@ int RearmEmulatedAlarm(WatchdogRun* run, bool* write_failed) {
 }
 
 int RearmDevice(const Watchdog& watchdog, std::string* error) {
-  return dos::ArmWatchdogDevice(watchdog.device, watchdog.run.period * 60, error);
+  long long seconds = watchdog.run.period * 60LL;
+  if (seconds > INT_MAX) {
+    *error = "a timeout of " + std::to_string(seconds) + " seconds is not possible";
+    return -1;
+  }
+  return dos::ArmWatchdogDevice(watchdog.device, static_cast<int>(seconds), error);
 }
 
 }  // namespace
@@ -132,15 +146,19 @@ int RearmAlarm(AlarmMachine* machine, WatchdogRun* run, const dos::LocalTime& no
   machine->CancelAlarm();
 
   // 3. The alarm is a time of day: now + period, wrapped at midnight.
-  int minutes = now.minute + run->period;
-  int hours = now.hour;
+  long long minutes = now.minute + static_cast<long long>(run->period);
+  long long hours = now.hour;
   if (minutes >= 60) {
     hours += minutes / 60;
     minutes %= 60;
     if (hours >= 24) hours %= 24;
   }
   int seconds = now.second;
-  int result = machine->SetAlarm(EncodeBcd(hours), EncodeBcd(minutes), EncodeBcd(seconds)) ? 1 : 0;
+  // (A negative period leaves minutes below 0: no time of day, refused.)
+  bool refused = machine->SetAlarm(EncodeBcd(static_cast<int>(hours)),
+                                   EncodeBcd(static_cast<int>(std::max(minutes, -1LL))),
+                                   EncodeBcd(seconds));
+  int result = refused ? 1 : 0;
 
   // 4. Take over the vector, remembering the one found.
   if (machine->GetAlarmVector() != kRestartEntry) {
@@ -163,6 +181,9 @@ int ArmWatchdog(int minutes) {
                  setting);
     std::exit(kWatchdogFailStatus);
   }
+  // Only the first arming of a run comes before any work; a later one that
+  // fails must not end the program in the middle of it.
+  bool before_work = !watchdog.armed;
   watchdog.armed = true;
   watchdog.mode = mode;
   watchdog.device = device;
@@ -176,7 +197,8 @@ int ArmWatchdog(int minutes) {
       if (RearmDevice(watchdog, &error) != 0) {
         std::fprintf(stderr, "faxgate: the watchdog device %s cannot be armed for %d minutes: %s\n",
                      watchdog.device.c_str(), minutes, error.c_str());
-        std::exit(kWatchdogFailStatus);
+        if (before_work) std::exit(kWatchdogFailStatus);
+        return -1;
       }
       return 0;
     }

@@ -11,7 +11,9 @@
 //   off                               nothing is armed
 // Any other value, and a watchdog device that cannot be armed for the
 // period, end the program at ArmWatchdog with a message on the standard
-// error stream and exit status kWatchdogFailStatus, before any work.
+// error stream and exit status kWatchdogFailStatus, before any work. A
+// later ArmWatchdog of the same run whose device fails shows the message
+// and returns non-zero instead, as a failed RearmWatchdog does.
 #ifndef FAXGATE_LIB_WATCHDOG_H_
 #define FAXGATE_LIB_WATCHDOG_H_
 

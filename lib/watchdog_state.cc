@@ -1,7 +1,10 @@
 #include "lib/watchdog_state.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dos/clock.h"
 
@@ -56,6 +59,22 @@ bool ParseVector(std::string_view text, FarPointer* vector) {
   *vector = MakeFarPointer(segment, offset);
   return true;
 }
+
+constexpr long long kSecondsPerDay = 86400;
+
+// The local clock's reading at t as seconds, counted as if the clock ran on
+// GMT, so that readings compare and days step without the zone's rules.
+long long Reading(std::time_t t) {
+  dos::LocalTime l = dos::ToLocalTime(t);
+  std::chrono::sys_days date = std::chrono::year(l.year) /
+                               std::chrono::month(static_cast<unsigned>(l.month)) /
+                               std::chrono::day(static_cast<unsigned>(l.day));
+  return date.time_since_epoch().count() * kSecondsPerDay + l.hour * 3600LL + l.minute * 60LL +
+         l.second;
+}
+
+// How far the local clock is ahead of GMT at t.
+long long ZoneOffset(std::time_t t) { return Reading(t) - static_cast<long long>(t); }
 
 bool ValidTimeOfDay(uint8_t hours, uint8_t minutes, uint8_t seconds) {
   int h = DecodeBcd(hours), m = DecodeBcd(minutes), s = DecodeBcd(seconds);
@@ -182,21 +201,60 @@ bool AlarmDueMoment(const WatchdogState& state, std::time_t* due) {
   if (!state.alarm_set || !ValidTimeOfDay(state.alarm_hours, state.alarm_minutes,
                                           state.alarm_seconds))
     return false;
-  // The alarm time on the day it was set; when that is not after the set
-  // moment, the clock reaches it only on the next day.
-  dos::LocalTime local = dos::ToLocalTime(state.set_at);
-  local.hour = DecodeBcd(state.alarm_hours);
-  local.minute = DecodeBcd(state.alarm_minutes);
-  local.second = DecodeBcd(state.alarm_seconds);
-  std::time_t moment = dos::FromLocalTime(local);
-  if (moment == static_cast<std::time_t>(-1)) return false;
-  if (moment <= state.set_at) {
-    local.day += 1;
-    moment = dos::FromLocalTime(local);
-    if (moment == static_cast<std::time_t>(-1)) return false;
+  // A clock that cannot be read at the set moment gives no day to start from.
+  if (std::llabs(ZoneOffset(state.set_at)) > kSecondsPerDay) return false;
+  long long alarm = DecodeBcd(state.alarm_hours) * 3600LL + DecodeBcd(state.alarm_minutes) * 60LL +
+                    DecodeBcd(state.alarm_seconds);
+  long long set_reading = Reading(state.set_at);
+  long long set_day = set_reading / kSecondsPerDay - (set_reading % kSecondsPerDay < 0 ? 1 : 0);
+  // The alarm time on the day it was set, else on the next day (or the one
+  // after, should a change of the zone's offset push it further).
+  for (long long day = set_day; day <= set_day + 2; ++day) {
+    long long target = day * kSecondsPerDay + alarm;
+    // The offsets in force a day either side; a zone changes its offset at
+    // most once in between.
+    long long offsets[] = {ZoneOffset(target - kSecondsPerDay),
+                           ZoneOffset(target + kSecondsPerDay)};
+    bool found = false;
+    std::time_t first = 0;
+    auto consider = [&](std::time_t t) {
+      if (t > state.set_at && (!found || t < first)) {
+        first = t;
+        found = true;
+      }
+    };
+    // The moments at which the clock shows the time: two where the clock
+    // is put back and shows an hour twice.
+    bool shown = false;
+    for (long long offset : offsets) {
+      std::time_t t = static_cast<std::time_t>(target - offset);
+      if (Reading(t) == target) {
+        shown = true;
+        consider(t);
+      }
+    }
+    // None where the clock is put forward over the time: it passes the time
+    // at the moment it jumps.
+    if (!shown) {
+      std::time_t lo = static_cast<std::time_t>(target - std::max(offsets[0], offsets[1]));
+      std::time_t hi = static_cast<std::time_t>(target - std::min(offsets[0], offsets[1]));
+      if (Reading(lo) < target && Reading(hi) >= target) {
+        while (hi - lo > 1) {
+          std::time_t mid = lo + (hi - lo) / 2;
+          if (Reading(mid) >= target)
+            hi = mid;
+          else
+            lo = mid;
+        }
+        consider(hi);
+      }
+    }
+    if (found) {
+      *due = first;
+      return true;
+    }
   }
-  *due = moment;
-  return true;
+  return false;
 }
 
 bool AlarmDue(const WatchdogState& state, std::time_t now) {

@@ -5,7 +5,8 @@
 // Here they live in the text file FAXGATE.WDG in the root of the current
 // drive, which the gateway programs update and the monitor program
 // faxgate-watchdog watches. The file is always replaced as a whole, so a
-// reader sees either the old or the new state. Its lines (CRLF ends, as
+// reader sees either the old or the new state; a change that reads it first
+// holds dos::HostDirectoryLock on its directory. Its lines (CRLF ends, as
 // every DOS text file):
 //
 //   # faxgate clock alarm and alarm interrupt vector
@@ -22,7 +23,9 @@
 // The alarm comes due at the first moment after it was set at which the
 // clock reaches or passes its time of day: an alarm set to the current
 // second fires a day later, and a poll that misses the exact second still
-// sees it due.
+// sees it due. Where summer time begins, a time the clock jumps over comes
+// due at the jump; where it ends, an hour the clock shows twice comes due at
+// the first showing after the alarm was set.
 #ifndef FAXGATE_LIB_WATCHDOG_STATE_H_
 #define FAXGATE_LIB_WATCHDOG_STATE_H_
 

@@ -4,7 +4,8 @@
 set -e
 need=""
 have() { dpkg -s "$1" >/dev/null 2>&1; }
-for pkg in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev; do
+# clang and its runtime build the fuzz targets (tools/run-fuzz.sh).
+for pkg in g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev; do
   have "$pkg" || need="$need $pkg"
 done
 # Independent image tools that the converter's interop tests and bench use.

@@ -171,6 +171,21 @@ PollResult WatchdogMonitor::Poll() {
   problem_.clear();
   if (!AlarmDue(state, dos::Now())) return PollResult::kIdle;
 
+  // A re-arming program holds the lock from its read to its replace of the
+  // state: clearing the alarm meanwhile would put back the one it moves.
+  // Look again at the next poll. (Where the file system has no locks, the
+  // second read below is the only guard.)
+  // A re-arm holds it for a moment; one found holding it over two polls of
+  // the same due alarm is stuck, and a stuck program is what the alarm is for.
+  dos::HostDirectoryLock lock;
+  if (lock.Lock(path, false) != 0 && errno == EWOULDBLOCK) {
+    if (locked_text_ != text) {
+      locked_text_ = text;
+      return PollResult::kIdle;
+    }
+    Log("the alarm state stays locked by another program: acting without the lock");
+  }
+  locked_text_.clear();
   // A program that re-armed since the read has moved the alarm: look again
   // at the next poll rather than clear the new one.
   std::string again;
@@ -180,11 +195,14 @@ PollResult WatchdogMonitor::Poll() {
   // The alarm fires once: the clock clears it as it fires.
   WatchdogState cleared = state;
   CancelClockAlarm(&cleared);
-  if (dos::ReplaceHostFile(path, FormatWatchdogState(cleared)) != 0) {
+  bool cleared_ok = dos::ReplaceHostFile(path, FormatWatchdogState(cleared)) == 0;
+  std::string clear_error = cleared_ok ? "" : dos::LastErrorText();
+  lock.Unlock();  // before the command: it may take long, or never return
+  if (!cleared_ok) {
     last_poll_failed_ = true;
-    Log("cannot clear the alarm in " + path + ": " + dos::LastErrorText());
-    // It stays due; act on it only once.
+    // It stays due; act on it (and tell of it) only once.
     if (fired_ && fired_state_ == state) return PollResult::kIdle;
+    Log("cannot clear the alarm in " + path + ": " + clear_error);
   }
   fired_ = true;
   fired_state_ = state;

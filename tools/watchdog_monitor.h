@@ -65,7 +65,8 @@ class WatchdogMonitor {
   MonitorOptions options_;
   std::string problem_;
   bool last_poll_failed_ = false;
-  bool fired_ = false;  // fired_state_ has fired (in case it could not be cleared)
+  bool fired_ = false;       // fired_state_ has fired (in case it could not be cleared)
+  std::string locked_text_;  // a due state last found locked by another program
   WatchdogState fired_state_;
 };
 

@@ -111,6 +111,10 @@ TEST(HandleTest, SeekLengthAndSync) {
   EXPECT_EQ(SeekHandle(h.get(), 3, SEEK_CUR), 5);
   EXPECT_EQ(SeekHandle(h.get(), -1, SEEK_END), 9);
   EXPECT_EQ(SeekHandle(h.get(), -20, SEEK_END), -1);
+  EXPECT_EQ(TruncateHandle(h.get(), 4), 0);
+  EXPECT_EQ(HandleLength(h.get()), 4);
+  EXPECT_EQ(TruncateHandle(h.get(), -1), -1);
+  EXPECT_EQ(site.ReadFile("KVS/S.DAT"), "0123");
   EXPECT_EQ(SyncHandle(h.get()), 0);
   InjectFault(FaultOp::kSync, EIO);
   EXPECT_EQ(SyncHandle(h.get()), -1);

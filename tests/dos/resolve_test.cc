@@ -143,6 +143,29 @@ TEST(ResolveTest, AnExactMatchWinsOverOneIgnoringCase) {
   EXPECT_EQ(Host("List"), site.Host("KVS/LIST"));  // first by name order
 }
 
+TEST(ResolveTest, ATrailingDotNamesAFileWithoutExtension) {
+  // DOS stores "EOM." as EOM: the dot only says there is no extension.
+  TempSite site;
+  site.WriteFile("KVS/EOM", "last page");
+  site.WriteFile("KVS/SUB/NEXTFILE", "7");
+  const struct {
+    const char* dos;
+    const char* host;
+    const char* abs;
+  } cases[] = {
+      {"EOM.", "KVS/EOM", "C:\\KVS\\EOM"},
+      {"eom.", "KVS/EOM", "C:\\KVS\\EOM"},
+      {"SUB.\\NEXTFILE.", "KVS/SUB/NEXTFILE", "C:\\KVS\\SUB\\NEXTFILE"},
+      {"NEW.", "KVS/NEW", "C:\\KVS\\NEW"},  // created without the dot
+      {"..\\KVS\\EOM.", "KVS/EOM", "C:\\KVS\\EOM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(Host(c.dos), site.Host(c.host));
+    EXPECT_EQ(Absolute(c.dos), c.abs);
+  }
+}
+
 TEST(ResolveTest, EmptyPathsAndUnknownDrivesFail) {
   TempSite site;
   std::string host;

@@ -329,12 +329,14 @@ TEST(StreamTest, BigAndSmallBinaryTransfersKeepTheirOrder) {
 
   s = Stream::Open("B.BIN", "rb");
   ASSERT_NE(s, nullptr);
-  std::string got(data.size(), '\0');
+  // Room for the last read, which asks for more than the file has left.
+  std::string got(2 * data.size(), '\0');
   ASSERT_EQ(s->Read(got.data(), 10), 10u);
   ASSERT_EQ(s->Read(got.data() + 10, 3 * kBlock), 3 * kBlock);
   size_t at = 10 + 3 * kBlock;
   EXPECT_EQ(s->Read(got.data() + at, data.size()), data.size() - at);
   EXPECT_TRUE(s->eof());
+  got.resize(data.size());
   EXPECT_EQ(got, data);
 }
 

@@ -425,3 +425,42 @@ TEST_F(CfaxFileTest, PixmapSmallerThanItsHeightIsNotOverrun) {
 
 }  // namespace
 }  // namespace flipset
+
+namespace flipset {
+namespace {
+
+// A record opened for reading and writing keeps its read-ahead to itself:
+// closing it after reading adds the end mark at the file position and
+// nothing else, and a record that has read lines writes none, nor the
+// other way round.
+TEST_F(CfaxFileTest, ReadWriteRecordNeverWritesItsReadAhead) {
+  std::vector<Row> rows = TextRows(6, 12);
+  ASSERT_TRUE(Write("RW.001", rows));
+  const std::string before = site_.ReadFile("KVS/RW.001");
+  ASSERT_LT(before.size(), 2048u + kCfxHeadSize) << "the read-ahead must reach the end";
+  Bytes buffer(2048);
+  cfxfile f{};
+  f.wbuffer = buffer.data();
+  f.wbufsize = 2048;
+  ASSERT_TRUE(OpenCFXFile(&f, "RW.001", kCfxReadWrite));
+  Row row(kFaxLineBytes);
+  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
+  EXPECT_EQ(ReadCFXLines(&f, pm), 1);
+  EXPECT_EQ(WriteCFXLines(&f, pm), 0);
+  EXPECT_EQ(CloseCFXFile(&f), 0);
+  EXPECT_TRUE(site_.ReadFile("KVS/RW.001") == before + std::string(6, '\x69'));
+
+  cfxfile g{};
+  g.wbuffer = buffer.data();
+  g.wbufsize = 2048;
+  ASSERT_TRUE(OpenCFXFile(&g, "W.001", kCfxCreate));
+  Row black(kFaxLineBytes, 0xFF);
+  pixmap one{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, black};
+  EXPECT_EQ(WriteCFXLines(&g, one), 1);
+  EXPECT_EQ(ReadCFXLines(&g, pm), 0) << "pending output read as page data";
+  EXPECT_EQ(CloseCFXFile(&g), 0);
+  EXPECT_EQ(site_.ReadFile("KVS/W.001"), Str(PageBytes({black})));
+}
+
+}  // namespace
+}  // namespace flipset

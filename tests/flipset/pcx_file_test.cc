@@ -419,3 +419,43 @@ TEST_F(PcxFileTest, ReadErrorEndsTheImage) {
 
 }  // namespace
 }  // namespace flipset
+
+namespace flipset {
+namespace {
+
+// A record opened for reading and writing keeps its read-ahead to itself:
+// closing it after reading puts none of it back into the file, and a
+// record that has read lines writes none, nor the other way round.
+TEST_F(PcxFileTest, ReadWriteRecordNeverWritesItsReadAhead) {
+  ASSERT_TRUE(Write("U.PCX", RandomRows(300, 8)));
+  const std::string before = site_.ReadFile("KVS/U.PCX");
+  ASSERT_GT(before.size(), 2048u + kPcxHeadSize) << "the read-ahead must not reach the end";
+  Bytes buffer(2048);
+  pcxfile f{};
+  f.wbuffer = buffer.data();
+  f.wbufsize = 2048;
+  ASSERT_TRUE(OpenPCXFile(&f, "U.PCX", kPcxReadWrite));
+  Row row(kFaxLineBytes);
+  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
+  EXPECT_EQ(ReadPCXLines(&f, pm), 1);
+  EXPECT_EQ(WritePCXLines(&f, pm), 0);
+  EXPECT_EQ(ClosePCXFile(&f), 0);
+  EXPECT_TRUE(site_.ReadFile("KVS/U.PCX") == before);
+
+  pcxfile g{};
+  g.wbuffer = buffer.data();
+  g.wbufsize = 2048;
+  g.header.winmaxx = 1727;
+  ASSERT_TRUE(OpenPCXFile(&g, "W.PCX", kPcxCreate));
+  Row black(kFaxLineBytes, 0xFF);
+  pixmap one{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, black};
+  EXPECT_EQ(WritePCXLines(&g, one), 1);
+  EXPECT_EQ(ReadPCXLines(&g, pm), 0) << "pending output read as image data";
+  EXPECT_EQ(ClosePCXFile(&g), 0);
+  std::vector<Row> back;
+  EXPECT_EQ(Read("W.PCX", &back), 1);
+  EXPECT_TRUE(back[0] == black);
+}
+
+}  // namespace
+}  // namespace flipset

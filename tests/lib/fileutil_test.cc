@@ -213,6 +213,17 @@ TEST_F(FileUtilTest, MoveFileFailures) {
   EXPECT_EQ(MoveFile("A.DCX", "D:\\A.DCX"), 0);  // and the move can be tried again
 }
 
+TEST_F(FileUtilTest, MoveFileBetweenDrivesDeletesTheSourceOnlyWhenTheCopyIsOnDisk) {
+  // A crash after the source is gone must not find a copy that only the
+  // host's cache held.
+  site_.AddDrive('D');
+  site_.WriteFile("KVS/A.DCX", Pattern(5000));
+  dos::InjectFault(dos::FaultOp::kSync, EIO);
+  EXPECT_EQ(MoveFile("A.DCX", "D:\\A.DCX"), kMoveFailed);
+  EXPECT_EQ(site_.ReadFile("KVS/A.DCX"), Pattern(5000));
+  EXPECT_FALSE(dos::PathExists("D:\\A.DCX"));
+}
+
 TEST_F(FileUtilTest, DeleteFilesWithoutMatch) {
   site_.WriteFile("KVS/OUTGOING/F001P001.TIF", "x");
   std::string pattern = "OUTGOING\\F002P*.TIF";

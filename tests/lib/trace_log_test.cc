@@ -123,6 +123,13 @@ TEST_F(TraceLogTest, TextsAreCutToTheirWidths) {
   std::string log = Log();
   EXPECT_NE(log.find("  TO: " + std::string(64, 'a') + "\r\n"), std::string::npos);
   EXPECT_EQ(log.substr(log.size() - 501), "\n " + std::string(499, 't'));
+
+  // A text that ends in a line break keeps it when cut.
+  TraceEntry ended{.service = "FAX", .text = std::string(600, 'e') + "\n"};
+  ASSERT_EQ(writelog(&ended), 0);
+  EXPECT_EQ(ended.text, std::string(498, 'e') + "\n");
+  log = Log();
+  EXPECT_EQ(log.substr(log.size() - 502), "\n " + std::string(498, 'e') + "\r\n");
 }
 
 TEST_F(TraceLogTest, MissingLogDirectoryFailsQuietlyUnlessDebugging) {

@@ -1,6 +1,8 @@
 #include "lib/transit_list.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstring>
@@ -359,6 +361,58 @@ TEST_F(TransitListTest, AppendListFailures) {
   // This one names the list as it was passed.
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "  (AppendList) - Error: writing list header TRANSITLIST\\INLIST.\n");
+}
+
+TEST_F(TransitListTest, AppendListStartsBehindTheLastWholeItem) {
+  // What an append that was cut short (a full disk, a crash) left behind is
+  // no item any reader can read; items appended behind it would all be read
+  // out of step, so they go where it began.
+  struct Case {
+    std::string before;
+    std::vector<int> after;
+  } cases[] = {
+      {ListFile({1, 2}) + RawItem(3).substr(0, 1000), {1, 2, 9}},
+      {ListFile({1}) + RawItem(2).substr(0, 1), {1, 9}},
+      {ExpectedHeader().substr(0, 100), {9}},  // a header cut short gets a whole one
+      {ListFile({1, 2}), {1, 2, 9}},
+  };
+  for (const Case& c : cases) {
+    site_.WriteFile("KVS/TRANSITLIST/INLIST", c.before);
+    dos::StreamPtr list = AppendList(kInList);
+    ASSERT_TRUE(list);
+    ListItem item;
+    item.set_item_number(9);
+    ASSERT_EQ(WriteList(*list, item), 0);
+    ASSERT_EQ(CloseList(std::move(list)), 0);
+    dos::StreamPtr in = OpenList(kInList);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(ReadNumbers(*in), c.after) << c.before.size();
+    EXPECT_EQ(site_.ReadFile("KVS/TRANSITLIST/INLIST").size(),
+              kHeaderSize + c.after.size() * kItemSize);
+  }
+}
+
+TEST_F(TransitListTest, AppendListThatCannotWriteTheWholeHeaderLeavesTheListEmpty) {
+  // The disk takes only part of the header: a list holding that part would
+  // have a bad header on every later run, and items appended to it would be
+  // read out of step.
+  site_.WriteFile("KVS/TRANSITLIST/INLIST", "");
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  dos::StreamPtr list = AppendList(kInList);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  EXPECT_FALSE(list);
+  EXPECT_EQ(site_.ReadFile("KVS/TRANSITLIST/INLIST"), "");
+
+  // The next run finds the empty list it had and makes it whole.
+  list = AppendList(kInList);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(CloseList(std::move(list)), 0);
+  EXPECT_EQ(site_.ReadFile("KVS/TRANSITLIST/INLIST"), ExpectedHeader());
 }
 
 // The administrator the write-error note goes to, and somewhere to log it.

@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dos/clock.h"
+#include "dos/host_file.h"
 #include "dos/watchdog_device.h"
 #include "lib/watchdog_state.h"
 #include "tests/support/temp_site.h"
@@ -129,6 +132,7 @@ TEST(WatchdogAlarmTest, AlarmTimeIsNowPlusPeriodAsTimeOfDay) {
       {10, 15, 0, 45, "set 11 00 00"},     // exactly onto the hour
       {22, 30, 59, 5, "set 22 35 59"},     // no carry
       {0, 0, 0, 59, "set 00 59 00"},
+      {10, 15, 0, INT_MAX, "set 12 22 00"},  // no overflow on the way
   };
   for (const Case& c : cases) {
     RecordingMachine machine(kBiosAlarmHandler);
@@ -208,6 +212,9 @@ TEST_F(WatchdogTest, ArmWritesTheStateFile) {
   EXPECT_FALSE(site_.Exists("FAXGATE.WD$"));
   EXPECT_TRUE(WatchdogRunForTest().vector_saved);
   EXPECT_EQ(WatchdogRunForTest().saved_vector, kBiosAlarmHandler);
+  // The lock that keeps the monitor off the state is not kept.
+  dos::HostDirectoryLock monitor;
+  EXPECT_EQ(monitor.Lock(site_.Host("FAXGATE.WDG"), false), 0);
 }
 
 TEST_F(WatchdogTest, RearmsMoveTheAlarmAndKeepTheVectorFoundBeforeTheRun) {
@@ -374,6 +381,41 @@ TEST_F(WatchdogTest, DeviceThatCannotTakeThePeriodEndsTheProgram) {
                   "\\(it took 60\\)");
 }
 
+TEST_F(WatchdogTest, DeviceFailingAtALaterArmDoesNotEndTheProgram) {
+  site_.WriteFile("WATCHDOG", "");
+  std::string path = site_.Host("WATCHDOG");
+  setenv("FAXGATE_WATCHDOG", ("device:" + path).c_str(), 1);
+  FakeDevice device;
+  device.max_seconds = 7 * 86400;
+  device.Install();
+  ASSERT_EQ(ArmWatchdog(40), 0);
+  // The program is at work now (the print tool arms again before each job).
+  device.max_seconds = 60;
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(ArmWatchdog(40), 0);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot be armed for 40 minutes: it cannot take a timeout of 2400 seconds"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(RearmWatchdog(), 0);
+  device.max_seconds = 7 * 86400;
+  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(device.asked, (std::vector<int>{2400, 2400, 2400, 2400}));
+}
+
+TEST_F(WatchdogTest, PeriodTooLongForTheDeviceEndsTheProgram) {
+  site_.WriteFile("WATCHDOG", "");
+  std::string path = site_.Host("WATCHDOG");
+  setenv("FAXGATE_WATCHDOG", ("device:" + path).c_str(), 1);
+  FakeDevice device;
+  device.max_seconds = INT_MAX;
+  device.Install();
+  EXPECT_EXIT(ArmWatchdog(INT_MAX), ::testing::ExitedWithCode(kWatchdogFailStatus),
+              "the watchdog device " + path +
+                  " cannot be armed for 2147483647 minutes: a timeout of 128849018820 seconds "
+                  "is not possible");
+}
+
 TEST(WatchdogStateTest, TextRoundTripsAndToleratesLfAndComments) {
   WatchdogState state;
   ASSERT_FALSE(SetClockAlarm(&state, 0x00, 0x30, 0x30, 1773532230));
@@ -462,6 +504,55 @@ TEST(WatchdogDueTest, WholeDayAcrossDaylightSavingIsByTheLocalClock) {
   std::time_t due = 0;
   ASSERT_TRUE(AlarmDueMoment(state, &due));
   EXPECT_EQ(due - set_at, 23 * 3600);
+  SetTimeZone("UTC0");
+}
+
+// Seconds since 1970 of a GMT date and time.
+std::time_t Gmt(int year, unsigned month, unsigned day, int hour, int minute, int second) {
+  std::chrono::sys_days date = std::chrono::year(year) / std::chrono::month(month) /
+                               std::chrono::day(day);
+  return date.time_since_epoch().count() * 86400LL + hour * 3600 + minute * 60 + second;
+}
+
+TEST(WatchdogDueTest, ChangesOfDaylightSavingFollowTheLocalClock) {
+  // Summer time from 29 March 2026 01:00 GMT (02:00 becomes 03:00) to
+  // 25 October 2026 01:00 GMT (03:00 becomes 02:00).
+  SetTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const std::time_t winter = Gmt(2026, 1, 10, 12, 0, 0), summer = Gmt(2026, 7, 10, 12, 0, 0);
+  struct Case {
+    const char* what;
+    std::time_t set_at;
+    uint8_t h, m, s;
+    std::time_t due;
+  } cases[] = {
+      {"a time the clock jumps over comes due at the jump", Gmt(2026, 3, 29, 0, 50, 0), 0x02, 0x30,
+       0x00, Gmt(2026, 3, 29, 1, 0, 0)},
+      {"just after the jump", Gmt(2026, 3, 29, 0, 50, 0), 0x03, 0x10, 0x00,
+       Gmt(2026, 3, 29, 1, 10, 0)},
+      {"an hour shown twice: its first showing", Gmt(2026, 10, 24, 23, 50, 0), 0x02, 0x30, 0x00,
+       Gmt(2026, 10, 25, 0, 30, 0)},
+      {"set in the second showing: later in it", Gmt(2026, 10, 25, 1, 45, 0), 0x02, 0x50, 0x00,
+       Gmt(2026, 10, 25, 1, 50, 0)},
+      {"set in the first showing, earlier in the hour: its second showing",
+       Gmt(2026, 10, 25, 0, 45, 0), 0x02, 0x30, 0x00, Gmt(2026, 10, 25, 1, 30, 0)},
+      {"a whole day of 25 hours", Gmt(2026, 10, 24, 8, 15, 0), 0x10, 0x15, 0x00,
+       Gmt(2026, 10, 25, 9, 15, 0)},
+  };
+  for (const Case& c : cases) {
+    WatchdogState state;
+    ASSERT_FALSE(SetClockAlarm(&state, c.h, c.m, c.s, c.set_at)) << c.what;
+    // The answer must not hang on which side of a change the C library
+    // guessed last.
+    for (std::time_t before : {winter, summer}) {
+      dos::ToLocalTime(before);
+      dos::FromLocalTime(dos::ToLocalTime(before));
+      std::time_t due = 0;
+      ASSERT_TRUE(AlarmDueMoment(state, &due)) << c.what;
+      EXPECT_EQ(due, c.due) << c.what << ": " << due - c.due << " seconds off";
+      EXPECT_FALSE(AlarmDue(state, c.due - 1)) << c.what;
+      EXPECT_TRUE(AlarmDue(state, c.due)) << c.what;
+    }
+  }
   SetTimeZone("UTC0");
 }
 

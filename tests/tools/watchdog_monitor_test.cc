@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/clock.h"
+#include "dos/host_file.h"
 #include "lib/watchdog_state.h"
 #include "tests/support/temp_site.h"
 
@@ -175,6 +176,67 @@ TEST_F(WatchdogMonitorTest, DueAlarmWithVectorElsewhereFiresWithoutEffect) {
   ASSERT_TRUE(ParseWatchdogState(site_.ReadFile("FAXGATE.WDG"), &state, &why)) << why;
   EXPECT_FALSE(state.alarm_set);
   EXPECT_EQ(state.vector, kBiosAlarmHandler);
+}
+
+TEST_F(WatchdogMonitorTest, DueAlarmIsLeftAloneWhileAProgramRearms) {
+  WriteState(kRestartEntry);
+  const std::string state_path = site_.Host("FAXGATE.WDG");
+  const std::string before = site_.ReadFile("FAXGATE.WDG");
+  now_ = due_;
+  WatchdogMonitor monitor({.state_path = state_path, .log_path = log_, .command = {script_}});
+  {
+    // A program between its read and its replace of the state.
+    dos::HostDirectoryLock rearm;
+    ASSERT_EQ(rearm.Lock(state_path, false), 0);
+    EXPECT_EQ(monitor.Poll(), PollResult::kIdle);
+    EXPECT_EQ(site_.ReadFile("FAXGATE.WDG"), before);
+    EXPECT_EQ(Ran(), "");
+  }
+  EXPECT_EQ(monitor.Poll(), PollResult::kRestarted);
+  EXPECT_EQ(Ran(), "\n");
+  // The monitor holds the lock no longer than it needs.
+  dos::HostDirectoryLock next;
+  EXPECT_EQ(next.Lock(state_path, false), 0);
+}
+
+TEST_F(WatchdogMonitorTest, LockHeldOverTwoPollsOfTheSameAlarmDoesNotStopIt) {
+  WriteState(kRestartEntry);
+  const std::string state_path = site_.Host("FAXGATE.WDG");
+  now_ = due_;
+  WatchdogMonitor monitor({.state_path = state_path, .log_path = log_, .command = {script_}});
+  // A program that hangs holding the lock.
+  dos::HostDirectoryLock stuck;
+  ASSERT_EQ(stuck.Lock(state_path, false), 0);
+  EXPECT_EQ(monitor.Poll(), PollResult::kIdle);
+  now_ += 10;
+  EXPECT_EQ(monitor.Poll(), PollResult::kRestarted);
+  EXPECT_EQ(Ran(), "\n");
+  EXPECT_NE(Log().find("stays locked by another program"), std::string::npos) << Log();
+  EXPECT_NE(site_.ReadFile("FAXGATE.WDG").find("alarm none"), std::string::npos);
+}
+
+TEST_F(WatchdogMonitorTest, AlarmThatCannotBeClearedFiresAndIsToldOnce) {
+  // The replacement beside the file would get a name too long to create.
+  const std::string name(250, 'W');
+  WatchdogState state;
+  ASSERT_FALSE(SetClockAlarm(&state, 0x00, 0x30, 0x30, set_at_));
+  state.vector = kRestartEntry;
+  site_.WriteFile(name, FormatWatchdogState(state));
+  now_ = due_;
+  WatchdogMonitor monitor({.state_path = site_.Host(name), .log_path = log_, .command = {script_}});
+  EXPECT_EQ(monitor.Poll(), PollResult::kRestarted);
+  EXPECT_TRUE(monitor.last_poll_failed());
+  const std::string log = Log();
+  EXPECT_NE(log.find("cannot clear the alarm in " + site_.Host(name) + ": File name too long"),
+            std::string::npos)
+      << log;
+  for (int i = 0; i < 2; ++i) {
+    now_ += 10;
+    EXPECT_EQ(monitor.Poll(), PollResult::kIdle);
+    EXPECT_TRUE(monitor.last_poll_failed());
+  }
+  EXPECT_EQ(Ran(), "\n");
+  EXPECT_EQ(Log(), log);
 }
 
 TEST_F(WatchdogMonitorTest, FindsTheStateOfTheCurrentDriveIgnoringCase) {

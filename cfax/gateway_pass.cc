@@ -1,0 +1,167 @@
+#include "cfax/gateway_pass.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "cfax/board_toolset.h"
+#include "cfax/fax_job.h"
+#include "cfax/inbound_routing.h"
+#include "cfax/send_results.h"
+#include "dos/clock.h"
+#include "dos/fileops.h"
+#include "dos/platform.h"
+#include "lib/console.h"
+#include "lib/fileutil.h"
+#include "lib/setup_format.h"
+#include "lib/setup_store.h"
+#include "lib/startup_checks.h"
+#include "lib/strutil.h"
+#include "lib/timetext.h"
+#include "lib/trace_log.h"
+#include "lib/transit_list.h"
+#include "lib/watchdog.h"
+
+namespace faxgate::cfax {
+
+namespace {
+
+constexpr const char kVersion[] = "Version 2.3";
+constexpr const char kTag[] = "MAILHUB";
+constexpr const char kEdition[] = " ";
+constexpr const char kServiceName[] = "FAX";
+
+// The standard text form of a moment: 24 characters and a line break.
+std::string TimeText(std::time_t t) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  dos::LocalTime local = dos::ToLocalTime(t);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %d\n", kDays[local.weekday % 7],
+                kMonths[(local.month + 11) % 12], local.day, local.hour, local.minute, local.second,
+                local.year);
+  return buf;
+}
+
+// Works on one due item: prepare, send, record. The item is changed in place.
+void WorkOnItem(PassContext* pass, ListItem* item) {
+  FormatNow(&pass->date_text, kTimeStyleCover);
+  int pages = 0;
+  std::string job;
+  std::string console;
+  int rc = PrepareFaxJob(*pass, *item, &pages, &job);
+  if (rc != 0) {
+    RecordJobError(*pass, item, rc, job, &console);
+  } else {
+    ShowMessage("Sending mail when line is clear");
+    std::time_t start = dos::Now();
+    int result = SendFax(job, *item);
+    std::time_t end = dos::Now();
+    RecordSendResult(*pass, item, result, pages, static_cast<int>(end - start), &console);
+  }
+  ShowMessage(console);
+}
+
+// The outbound list: every item is written to the replacement list, the due
+// ones changed; a list that cannot be rewritten is kept as it was.
+void RewriteOutList(PassContext* pass) {
+  dos::StreamPtr list = OpenList(kOutList);
+  if (!list) return;  // left unchanged
+  dos::StreamPtr replacement = OpenNewList(kOutList);
+  if (!replacement) {
+    list->Close();
+    ReportToAdmin("OUTLIST cannot be rewritten: no fax sent in this run");
+    return;
+  }
+  pass->pass_start = static_cast<int32_t>(dos::Now());
+  bool written = true;
+  ListItem item;
+  while (ReadList(*list, &item) == 0) {
+    bool work = IsOwnService(item, pass->fax_services) && IsDue(item) &&
+                item.status() == kStatusPending && item.attempts_left() > 0;
+    if (work) WorkOnItem(pass, &item);
+    if (WriteList(*replacement, item) != 0) {
+      written = false;
+      break;
+    }
+  }
+  list->Close();
+  if (CloseList(std::move(replacement)) != 0) written = false;
+  if (!written) {
+    // A fax sent in this run may go again on the next: the lesser harm
+    // than losing the items after the one that could not be written.
+    std::string tmp = std::string(kOutList) + ".TMP";
+    dos::DeleteFile(tmp);
+    ReportToAdmin("OUTLIST write failed: old OUTLIST kept, no more faxes sent");
+    return;
+  }
+  if (ReplaceList(kOutList) != 0) {
+    ReportToAdmin("OUTLIST could not be replaced: old OUTLIST kept");
+  }
+}
+
+}  // namespace
+
+void ReportToAdmin(std::string_view text) {
+  ShowMessage(text);
+  LogToAdmin(kServiceName, text);
+}
+
+bool IsOwnService(const ListItem& item, const std::vector<std::string>& services) {
+  const std::string service = item.service();
+  for (const std::string& s : services) {
+    if (EqualsIgnoreCase(service, s)) return true;
+  }
+  return false;
+}
+
+bool IsDue(const ListItem& item) {
+  std::time_t now = dos::Now();
+  int32_t due = item.due_time();
+  if (VerboseOn()) {
+    Verbose("Time Now: %s", TimeText(now).c_str());
+    Verbose("Time Scheduled: %s", TimeText(due).c_str());
+  }
+  return due <= static_cast<int32_t>(now);
+}
+
+int RunPass(PassContext* pass) {
+  GetAdministrator(&pass->administrator);
+  pass->next_inlist_number = NextItemNumber(kInList);
+  ShowMessage("Waiting for incoming");
+  faxinroute(pass);
+  if (ListServices(&pass->fax_services, kClassFax) == -1) return kExitNoFaxService;
+  RewriteOutList(pass);
+  std::string outgoing = "outgoing\\*.*";
+  DeleteFiles(&outgoing);
+  return kExitDone;
+}
+
+int MailhubMain(int argc, char** argv) {
+  if (dos::InitPlatform(kTag) != 0) return 1;
+  ArmWatchdog(GetWatchdogMinutes());
+  bool short_banner = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (MatchPrefix(arg, "/d")) SetDebug(true);
+    if (MatchPrefix(arg, "/v")) SetVerbose(true);
+    if (MatchPrefix(arg, "/b")) short_banner = true;
+  }
+  SetNoticeSuppressed(short_banner);
+  SetBanner(kVersion, kTag, kEdition);
+  PrintBanner();
+  CheckDriver(kSendProgram);
+  CheckDriver(kViewProgram);
+  CheckDriver(kPrintProgram);
+  CheckDriver(kConvertProgram);
+  CheckDiskSpace();
+  if (DebugOn()) std::printf("Debug enabled\n");
+  if (VerboseOn()) std::printf("Verbose enabled\n");
+  PassContext pass;
+  int status = RunPass(&pass);
+  if (status != kExitDone) return status;
+  ShowMessage("End execution");
+  return kExitDone;
+}
+
+}  // namespace faxgate::cfax

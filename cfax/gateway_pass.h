@@ -1,0 +1,50 @@
+// MAILHUB for the CFAX board: one run routes the faxes received since the
+// last run, then converts, sends and reports every due outbound fax of
+// TRANSITLIST\OUTLIST while it waits for the board's send program.
+#ifndef FAXGATE_CFAX_GATEWAY_PASS_H_
+#define FAXGATE_CFAX_GATEWAY_PASS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/list_format.h"
+
+namespace faxgate::cfax {
+
+// What one run keeps while it works.
+struct PassContext {
+  std::string administrator;              // recipient of inbound items
+  int next_inlist_number = 1;             // item_number of the next INLIST item
+  std::vector<std::string> fax_services;  // the FAX-class services worked on
+  int32_t pass_start = 0;                 // taken once, before the first item
+  std::string date_text;                  // taken anew for every item worked on
+};
+
+// Exit statuses of the pass (start-up checks and setup errors end the
+// program with theirs).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNoFaxService = 255;
+
+// The whole program: start-up, the pass, the closing line; returns the exit
+// status.
+int MailhubMain(int argc, char** argv);
+
+// The pass itself, after the start-up checks: inbound routing, then the
+// outbound list. Returns the exit status.
+int RunPass(PassContext* pass);
+
+// True when the item's due_time is at or before now (signed comparison);
+// shows both times under /v.
+bool IsDue(const ListItem& item);
+
+// True when the item's service is one of the services, ignoring case.
+bool IsOwnService(const ListItem& item, const std::vector<std::string>& services);
+
+// Console line and administrator's trace entry of a fault the pass met.
+void ReportToAdmin(std::string_view text);
+
+}  // namespace faxgate::cfax
+
+#endif  // FAXGATE_CFAX_GATEWAY_PASS_H_

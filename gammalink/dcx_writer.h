@@ -1,0 +1,24 @@
+// Joining the pages of a received fax into one DCX file with the board's
+// converter: fine TIFF, pre-PCX TIFF, PCX pages, then the DCX file.
+#ifndef FAXGATE_GAMMALINK_DCX_WRITER_H_
+#define FAXGATE_GAMMALINK_DCX_WRITER_H_
+
+#include <string>
+#include <string_view>
+
+#include "gammalink/pass_context.h"
+
+namespace faxgate::gammalink {
+
+// Most PCX pages one DCX file takes.
+inline constexpr int kMaxDcxWriterPages = 51;
+
+// Turns the fax whose first inbound page is name (INCOMING\A002P001.DCX)
+// into one DCX file of that name; *pages (when given) is the number of
+// pages it holds. 0 on success; the failing converter's status or -1
+// otherwise, and then the copied page 1 is as it was.
+int MakeDcx(const PassContext& pass, std::string_view name, int* pages = nullptr);
+
+}  // namespace faxgate::gammalink
+
+#endif  // FAXGATE_GAMMALINK_DCX_WRITER_H_

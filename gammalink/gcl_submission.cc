@@ -1,0 +1,157 @@
+#include "gammalink/gcl_submission.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "gammalink/board_errors.h"
+#include "gammalink/child_runner.h"
+#include "gammalink/job_assembly.h"
+#include "gammalink/toolset.h"
+#include "lib/console.h"
+#include "lib/fax_options.h"
+#include "lib/fileutil.h"
+#include "lib/setup_store.h"
+#include "lib/strutil.h"
+#include "lib/timetext.h"
+#include "lib/trace_log.h"
+
+namespace faxgate::gammalink {
+
+namespace {
+
+constexpr int kMaxBoardRetries = 50;
+
+std::string Cut(std::string text, size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+// The item ends for good; its notice goes to the trace log as it is and to
+// the sender with the contact line.
+void Reject(ListItem* item, const std::string& notice) {
+  item->set_attempts_left(0);
+  item->set_status(kStatusRejected);
+  item->set_text(kNoticeTextField, notice);
+  LogItemNotice(*item);
+  item->set_text(kNoticeTextField, notice + kContactLine);
+}
+
+std::string DialString(const ListItem& item) {
+  std::string prefix;
+  GetDialPrefix(&prefix);
+  std::string dial = prefix + item.fax_number();
+  RemoveBlanks(&dial);
+  return dial;
+}
+
+}  // namespace
+
+std::string ScriptText(std::string_view text) {
+  std::string safe(text);
+  for (char& c : safe) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
+  }
+  return safe;
+}
+
+void WriteScriptLine(dos::Stream& script, std::string_view line, int kind) {
+  if (kind == kScriptErrorLog) {
+    script.Printf("  DOS DEL %s\n", kErrorCodeFile);
+    script.Printf("  LOG 1 %s\n", kErrorCodeFile);
+    script.Write("  IF INQERROR\n    EXIT 254\n  ENDIF\n");
+    return;
+  }
+  script.Write(line);
+  if (kind == kScriptChecked) script.Write("  IF INQERROR\n    INQERROR\n     EXIT 255\n  ENDIF\n");
+}
+
+int SubmitJob(const JobParameters& job) {
+  int status = -1;
+  dos::StreamPtr script = dos::Stream::Open(kScriptFile, "wt");
+  if (script) {
+    // Lines of any length: a long gateway root must not cut the page list.
+    auto put = [&](int kind, const char* format, auto... args) {
+      int n = std::snprintf(nullptr, 0, format, args...);
+      std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+      if (n > 0) std::snprintf(line.data(), line.size() + 1, format, args...);
+      WriteScriptLine(*script, line, kind);
+    };
+    put(kScriptLine, "PRIORITY %d\n", job.priority);
+    put(kScriptLine, "%s", "STARTTIME 1:00:00 1/1/80\n");
+    put(kScriptLine, "CSID %s\n", job.csid.c_str());
+    put(kScriptLine, "HEADER 1 %s\n", job.header.c_str());
+    put(kScriptLine, "XLIST %d %s\n", 1, job.page_list.c_str());
+    put(kScriptLine, "USERID %s\n", job.user.c_str());
+    put(kScriptLine, "NOTIFY %d\n", job.notify);
+    put(kScriptLine, "RETRY %d\n", job.retry);
+    WriteScriptLine(*script, "", kScriptErrorLog);
+    if (FileExists(kPatchFile)) put(kScriptChecked, "RUN %s\n", kPatchFile);
+    put(kScriptChecked, "DIAL %s\n", job.dial.c_str());
+    put(kScriptLine, "%s", "EXIT\n");
+    // A script that lacks lines must not run.
+    if (script->Close() == 0) status = RunGcl(kScriptFile);
+  }
+  Debug("Record submitted -- return status %d\n", status);
+  if (status != 0) CleanupJobFiles(job.page_list);
+  return status;
+}
+
+int SubmitFax(PassContext* pass, ListItem* item) {
+  // A cut number would dial somebody else.
+  std::string dial = DialString(*item);
+  if (dial.size() > kMaxBoardText) {
+    Reject(item, "Fax number too long");
+    ShowMessagef("Fax number too long: %s", dial.c_str());
+    return -1;
+  }
+
+  std::string page_list;
+  int status = AssembleFaxJob(*pass, *item, &page_list);
+  if (status != 0) {
+    Reject(item, "Attached file conversion error " + std::to_string(status));
+    ShowMessagef("File conversion error %d\n", status);
+    CleanupJobFiles(page_list);
+    return -1;
+  }
+
+  FaxOptions options;
+  ParseFaxOptions(item->fax_options(), &options);
+  JobParameters job;
+  job.priority = options.priority * kPriorityStep;
+  std::string csid;
+  GetServiceFaxNumber(&csid, item->service());
+  job.csid = ScriptText(Cut(csid, kMaxBoardText));
+  job.header = ScriptText(Cut(item->recipient(), kMaxBoardText));
+  job.page_list = page_list;
+  job.user = pass->board_user;
+  job.notify = item->item_number();
+  job.retry = 0;
+  if (pass->board_retries) {
+    job.retry = std::clamp(GetServiceMaxAttempts(item->service()), 1, kMaxBoardRetries);
+    item->set_attempts_left(1);
+  }
+  job.dial = ScriptText(dial);
+  std::string date;
+  FormatNow(&date, kTimeStyleCover);
+
+  status = SubmitJob(job);
+  if (status != 0) {
+    std::string reason = BoardErrorText(status);
+    Reject(item, "Task submission error at gateway.|  " + reason);
+    ShowMessagef("Error while submitting task.\n  %s\n", reason.c_str());
+    return -1;
+  }
+  item->set_event_number(item->item_number());
+  item->set_status(kStatusSubmitted);
+  char notice[256];
+  std::snprintf(notice, sizeof notice, "Submitted to fax process as event %d on %s", item->item_number(),
+                date.c_str());
+  item->set_text(kNoticeTextField, notice);
+  LogItemNotice(*item);
+  ShowMessagef("Submitted event %d to fax process on %s", item->item_number(), date.c_str());
+  return 0;
+}
+
+}  // namespace faxgate::gammalink

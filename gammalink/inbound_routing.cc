@@ -1,0 +1,274 @@
+#include "gammalink/inbound_routing.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/dirsearch.h"
+#include "dos/dospath.h"
+#include "dos/fileops.h"
+#include "gammalink/board_errors.h"
+#include "gammalink/board_paths.h"
+#include "gammalink/dcx_writer.h"
+#include "gammalink/pass_driver.h"
+#include "gammalink/queue_flush.h"
+#include "gammalink/toolset.h"
+#include "lib/console.h"
+#include "lib/fileutil.h"
+#include "lib/strutil.h"
+#include "lib/trace_log.h"
+#include "lib/transit_list.h"
+
+namespace faxgate::gammalink {
+
+namespace {
+
+constexpr int kFirstLocalNumber = 2;
+constexpr int kLastLocalNumber = 999;
+constexpr size_t kMaxRecipient = 64;
+constexpr const char kNone[] = "( )";
+
+std::string Digits3(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03d", n);
+  return std::string(buf).substr(0, 3);
+}
+
+// True when an earlier fax left inbound files under this local number.
+bool LocalNumberInUse(char letter, int number) {
+  std::vector<dos::FoundFile> found;
+  std::string pattern = std::string("INCOMING\\") + letter + Digits3(number) + "P???.DCX";
+  return dos::FindFiles(pattern, dos::kAttrNormal, &found) > 0;
+}
+
+int ParseDigits(std::string_view text) {
+  return std::atoi(std::string(text).c_str());
+}
+
+// The copies of pages 2 and on are in the DCX file, and nothing announces
+// them: left behind they would hold their local number for good.
+void DropPagesHeldByDcx(const QueueRecord& record, int pages_in_dcx) {
+  if (pages_in_dcx < record.pages_received()) return;
+  char letter;
+  int local;
+  int page;
+  faxnamesplit(record.received_file(), &letter, &local, &page);
+  for (int p = 2; p <= record.pages_received(); ++p) {
+    std::string name;
+    faxnamemerge(&name, letter, local, p);
+    dos::DeleteFile(name);
+  }
+}
+
+}  // namespace
+
+Routing RoutingOf(std::string_view setting) {
+  Routing r;
+  if (MatchPrefix(setting, "Both")) {
+    r.to_printer = true;
+  } else if (MatchPrefix(setting, "Printer")) {
+    r.to_printer = true;
+    r.to_inlist = false;
+  }
+  return r;
+}
+
+dos::StreamPtr OpenInlistForRouting() {
+  dos::StreamPtr check = OpenList(kInList);
+  if (!check) return nullptr;
+  check.reset();
+  return AppendList(kInList);
+}
+
+int faxnamesplit(std::string_view path, char* letter, int* fax, int* page) {
+  dos::PathParts parts;
+  dos::SplitPath(path, &parts);
+  const std::string& name = parts.name;
+  *letter = name.empty() ? '\0' : name[0];
+  *fax = name.size() > 1 ? ParseDigits(name.substr(1, 3)) : 0;
+  *page = name.size() > 5 ? ParseDigits(name.substr(5, 3)) : 0;
+  Verbose("faxnamesplit: %s -> Board:%c Fax:%d Page:%d\n", std::string(path).c_str(), *letter, *fax, *page);
+  return 0;
+}
+
+int faxnamemerge(std::string* name, char letter, int fax, int page) {
+  *name = std::string("INCOMING\\") + letter + Digits3(fax) + "P" + Digits3(page) + ".DCX";
+  Verbose("faxnamemerge: Board:%c Fax:%d Page:%d -> %s\n", letter, fax, page, name->c_str());
+  return 0;
+}
+
+int NextFileNumber() {
+  int n = 1;
+  dos::StreamPtr in = dos::Stream::Open(kNextFileCounter, "rt");
+  if (in) {
+    char buf[32] = {};
+    if (in->GetLine(buf, sizeof buf)) n = std::atoi(buf);
+    in.reset();
+  }
+  if (n >= kLastLocalNumber || n < 1) n = kFirstLocalNumber - 1;
+  ++n;
+  dos::StreamPtr out = dos::Stream::Open(kNextFileCounter, "wt");
+  if (out) {
+    out->Printf("%d", n);
+    out->Close();
+  }
+  return n;
+}
+
+int MoveRecvFile(QueueRecord* record, const Routing& routing) {
+  const std::string received = record->received_file();
+  dos::PathParts parts;
+  dos::SplitPath(received, &parts);
+  char letter;
+  int fax;
+  int first_page;
+  faxnamesplit(received, &letter, &fax, &first_page);
+  if (first_page != 1) Debug("Unexpected first page number %d in %s\n", first_page, received.c_str());
+
+  int local = 0;
+  for (int tries = kFirstLocalNumber; tries <= kLastLocalNumber && local == 0; ++tries) {
+    int n = NextFileNumber();
+    if (!LocalNumberInUse(letter, n)) local = n;
+  }
+  if (local == 0) {
+    TellAdministrator("No free local number in INCOMING for the fax in " + received + ": left with the board");
+    return -1;
+  }
+  std::string inbound_first;
+  faxnamemerge(&inbound_first, letter, local, 1);
+  Debug("MoveRecvFile %d pages from %s to %s\n", record->pages_received(), received.c_str(), inbound_first.c_str());
+
+  for (int p = first_page; p <= record->pages_received(); ++p) {
+    char page_name[32];
+    std::snprintf(page_name, sizeof page_name, "%c%s%s%s.TIF", letter, Digits3(fax).c_str(), "P",
+                  Digits3(p).c_str());
+    const std::string source = parts.drive + parts.dir + page_name;
+    std::string inbound;
+    faxnamemerge(&inbound, letter, local, p);
+    if (CopyFile(source, inbound) != 0) {
+      Debug("Can't move received file %s to INCOMING\n", source.c_str());
+      continue;
+    }
+    if (routing.to_printer) {
+      const std::string queued = "OUTTRAY\\A" + Digits3(fax) + "P" + Digits3(p) + ".TIF";
+      if (MoveFile(source, queued) != 0) Debug("Can't move received file %s to OUTTRAY\n", source.c_str());
+    } else {
+      dos::DeleteFile(source);
+    }
+  }
+  record->set_received_file(inbound_first);
+  return 0;
+}
+
+int MakeInboundItem(PassContext* pass, const QueueRecord& record, ListItem* item, const std::string& files,
+                    int first, int last, int file_count) {
+  *item = ListItem();
+  item->set_item_number(pass->next_inlist_number);
+  item->set_attempts_left(1);
+  item->set_text(kFileListField, files);
+  item->set_text(kSenderField, kNone);
+  item->set_text(kFaxNumberField, kNone);
+  item->set_text(kRecipientField, pass->administrator.substr(0, kMaxRecipient));
+  item->set_text(kServiceField, "FAX");
+
+  std::string csid = record.remote_csid();
+  size_t start = 0;
+  while (start < csid.size() && IsBlank(csid[start])) ++start;
+  csid = csid.substr(start);
+  std::string caller = csid.empty() ? "unknown CSID" : "CSID " + csid;
+
+  const std::string recipient = item->recipient();
+  char buf[640];
+  std::snprintf(buf, sizeof buf, "%d page fax received from %s", record.pages_received(), caller.c_str());
+  std::string notice = buf;
+  std::snprintf(buf, sizeof buf, "%d page fax from %s queued to %s.\n", record.pages_received(), caller.c_str(),
+                recipient.c_str());
+  std::string console = buf;
+  if (file_count > kFilesPerItem) {
+    std::snprintf(buf, sizeof buf, "|  This message contains only pages %d thru %d", first, last);
+    notice += buf;
+  }
+  if (record.result_code() != 0) {
+    std::string reason = BoardErrorText(record.result_code());
+    notice += "|" + reason;
+    console += reason + "\n";
+  }
+  item->set_text(kNoticeTextField, notice);
+  item->set_text(kAuxAddress1Field, kNone);
+  item->set_text(kAuxAddress2Field, kNone);
+  item->set_text(kFaxOptionsField, kNone);
+  item->set_status(kStatusPending);
+  item->set_created_time(static_cast<int32_t>(dos::Now()));
+  item->set_due_time(0);
+
+  ShowMessage(console);
+  TraceEntry entry;
+  entry.kind = kTraceOrdinary;
+  entry.direction = kTraceToRecipient;
+  entry.source = kTraceSourceMailhub;
+  entry.to_admin = 0;
+  entry.address = recipient;
+  entry.service = "FAX";
+  entry.text = item->notice_text() + "\n";
+  writelog(&entry);
+  return 0;
+}
+
+int getinbound(PassContext* pass, const QueueRecord& record, ListItem* item, int first, int file_count) {
+  Verbose("getinbound: firstpage=%d, total pages=%d\n", first, file_count);
+  char letter;
+  int local;
+  int page;
+  faxnamesplit(record.received_file(), &letter, &local, &page);
+  std::string files;
+  int i = 0;
+  for (; i < kFilesPerItem && first + i <= file_count; ++i) {
+    std::string name;
+    faxnamemerge(&name, letter, local, first + i);
+    if (!FileExists(name)) {
+      Debug("Can't find %s\n", name.c_str());
+      continue;
+    }
+    if (!files.empty()) files += ",";
+    std::string sized = "INCOMING\\" + std::to_string(dos::FileLength(name)) + ".DCX";
+    // Two files of one size: the second keeps its own name.
+    if (dos::RenameFile(name, sized) == 0) name = sized;
+    files += name;
+  }
+  return MakeInboundItem(pass, record, item, files, first, first + i - 1, file_count);
+}
+
+int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist) {
+  dos::StreamPtr queue = dos::Stream::Open(kReceivedQueueFile, "rb");
+  if (!queue) return 0;
+  QueueRecord record;
+  if (ReadQueueRecord(*queue, &record) != 0) return 0;
+  const Routing routing = RoutingOf(pass->incoming_fax_to);
+  do {
+    record.set_queue_number(kQueueReceived);
+    if (record.receive_state() == kReceiveStateSkipped) continue;
+    const std::string received = record.received_file();
+    if (!IsBoardPageFile(received)) {
+      TellAdministrator("Received fax record names " + received + ", not a board page: skipped");
+      continue;
+    }
+    if (MoveRecvFile(&record, routing) != 0) continue;
+    int file_count = record.pages_received();
+    int in_dcx = 0;
+    if (!pass->keep_tiff_pages && MakeDcx(*pass, record.received_file(), &in_dcx) == 0) {
+      file_count = 1;
+      DropPagesHeldByDcx(record, in_dcx);
+    }
+    for (int first = 1; first <= file_count; first += kFilesPerItem) {
+      ListItem item;
+      getinbound(pass, record, &item, first, file_count);
+      if (routing.to_inlist && inlist) WriteList(*inlist, item);
+      pass->next_inlist_number = static_cast<int16_t>(pass->next_inlist_number + 1);
+    }
+  } while (ReadQueueRecord(*queue, &record) == 0);
+  return 0;
+}
+
+}  // namespace faxgate::gammalink

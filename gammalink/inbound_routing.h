@@ -1,0 +1,59 @@
+// Faxes received by the board, as listed in RECV.GFQ: each gets a local
+// number, its pages are copied into INCOMING\, queued for printing in
+// OUTTRAY\ or dropped, joined into one DCX file, and announced to the
+// administrator in INLIST.
+#ifndef FAXGATE_GAMMALINK_INBOUND_ROUTING_H_
+#define FAXGATE_GAMMALINK_INBOUND_ROUTING_H_
+
+#include <string>
+#include <string_view>
+
+#include "dos/stream.h"
+#include "gammalink/pass_context.h"
+#include "gammalink/queue_record_format.h"
+#include "lib/list_format.h"
+
+namespace faxgate::gammalink {
+
+inline constexpr const char kNextFileCounter[] = "NEXTFILE";
+inline constexpr int kFilesPerItem = 10;
+
+// What the incoming-fax setting asks for. A setting that is none of
+// "Administrator", "Printer" and "Both" counts as "Administrator".
+struct Routing {
+  bool to_printer = false;
+  bool to_inlist = true;
+};
+Routing RoutingOf(std::string_view incoming_fax_to);
+
+// INLIST opened for appending, or none when it has a bad header or cannot
+// be opened or created.
+dos::StreamPtr OpenInlistForRouting();
+
+// Routes every record of RECV.GFQ; items go to inlist (which may be none
+// when the routing writes no items). 0.
+int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist);
+
+// Board letter, fax number and page of a board or inbound page name.
+int faxnamesplit(std::string_view path, char* letter, int* fax, int* page);
+// INCOMING\<letter><nnn>P<ppp>.DCX
+int faxnamemerge(std::string* name, char letter, int fax, int page);
+
+// The next local number, 2..999 and round again, kept in NEXTFILE.
+int NextFileNumber();
+
+// Copies the fax's pages into INCOMING\ under a local number no earlier
+// fax's files hold, then queues the board's pages for printing or deletes
+// them. The record's received file becomes the inbound name of page 1.
+// 0, or -1 when no local number is free (the board's pages stay).
+int MoveRecvFile(QueueRecord* record, const Routing& routing);
+
+// Fills item for up to ten files of the fax from the first one.
+int getinbound(PassContext* pass, const QueueRecord& record, ListItem* item, int first, int file_count);
+
+int MakeInboundItem(PassContext* pass, const QueueRecord& record, ListItem* item, const std::string& files,
+                    int first, int last, int file_count);
+
+}  // namespace faxgate::gammalink
+
+#endif  // FAXGATE_GAMMALINK_INBOUND_ROUTING_H_

@@ -1,0 +1,190 @@
+#include "gammalink/queue_flush.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/fileops.h"
+#include "dos/syserror.h"
+#include "gammalink/board_errors.h"
+#include "gammalink/child_runner.h"
+#include "gammalink/gcl_submission.h"
+#include "gammalink/toolset.h"
+#include "lib/console.h"
+#include "lib/fileutil.h"
+#include "lib/setup_store.h"
+#include "lib/timetext.h"
+#include "lib/trace_log.h"
+
+namespace faxgate::gammalink {
+
+namespace {
+
+struct FlushRun {
+  bool purge;
+  bool user_filter;
+  int queue;
+  const char* file;
+  const char* debug;
+};
+
+int RunFlush(const PassContext& pass, const FlushRun& run, bool user_filter, bool* good) {
+  std::vector<std::string> args;
+  if (run.purge) args.push_back("-p1");
+  if (user_filter) args.push_back("-u\"" + pass.board_user + "\"");
+  args.push_back(std::to_string(run.queue));
+  args.push_back(run.file);
+  int status = RunProgram(kGfqflushProgram, args);
+  Debug(run.debug, status);
+  *good = status == 0 && FileExists(run.file);
+  return status;
+}
+
+// Looks for the job in one copy.
+bool SearchQueue(const PassContext& pass, const char* file, const char* name, int event,
+                 QueueRecord* record) {
+  Debug("Searching %s for event %d\n", name, event);
+  dos::StreamPtr queue = dos::Stream::Open(file, "rb");
+  if (!queue) return false;
+  for (int n = 1;; ++n) {
+    *record = QueueRecord();
+    errno = 0;
+    size_t got = queue->Read(record->bytes.data(), record->bytes.size());
+    if (got != record->bytes.size()) {
+      Debug("  fread returns %d -- errno %d: %s\n", static_cast<int>(got), errno,
+            dos::ErrorText(errno).c_str());
+      return false;
+    }
+    Debug("%s Record %d contains event %d, user %s\n", name, n, record->notify_number(),
+          record->user().c_str());
+    if (record->notify_number() == event && record->user() == pass.board_user) return true;
+  }
+}
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+}  // namespace
+
+FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
+  // Stale copies must never be read as this pass's.
+  for (const char* file : {kPendingQueueFile, kSentQueueFile, kReceivedQueueFile}) {
+    if (FileExists(file) && dos::DeleteFile(file) != 0) {
+      ShowMessage("QFLUSH/GCLLOG deletion error - possible sync problems!!\n");
+    }
+  }
+  static const FlushRun kRuns[] = {
+      {false, true, kQueuePending, kPendingQueueFile, "Pend queue flushed -- return status %d\n"},
+      {true, true, kQueueSent, kSentQueueFile, "Sent queue flushed -- return status %d\n"},
+      {true, true, kQueueControlDone, kControlDoneQueueFile, "Control Done queue flushed -- return status %d\n"},
+      {true, false, kQueueReceived, kReceivedQueueFile, "Receive queue flushed -- return status %d\n"},
+  };
+  FlushOutcome outcome;
+  bool control_done_good = false;
+  if (request.outbound) {
+    outcome.last_status = RunFlush(pass, kRuns[0], true, &outcome.pending_good);
+    outcome.last_status = RunFlush(pass, kRuns[1], true, &outcome.sent_good);
+    outcome.last_status = RunFlush(pass, kRuns[2], true, &control_done_good);
+  }
+  if (request.received) {
+    outcome.last_status = RunFlush(pass, kRuns[3], pass.own_receive_only, &outcome.received_good);
+  }
+  return outcome;
+}
+
+int ReadQueueRecord(dos::Stream& queue, QueueRecord* record) {
+  *record = QueueRecord();
+  return queue.Read(record->bytes.data(), record->bytes.size()) == record->bytes.size() ? 0 : -1;
+}
+
+int FindJobRecord(const PassContext& pass, int event, QueueRecord* record) {
+  if (SearchQueue(pass, kSentQueueFile, "SENTQ", event, record)) {
+    record->set_queue_number(kQueueSent);
+    return 0;
+  }
+  if (SearchQueue(pass, kPendingQueueFile, "PENDQ", event, record)) {
+    record->set_queue_number(kQueuePending);
+    return 0;
+  }
+  return -1;
+}
+
+int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flushed) {
+  pass->now = dos::Now();
+  const int event = item->event_number();
+  QueueRecord record;
+  if (FindJobRecord(*pass, event, &record) != 0) {
+    Debug("Cannot find record of event %d\n", event);
+    if (!flushed.pending_good || !flushed.sent_good) {
+      // The board may still hold the job: look again next pass.
+      const char* which = !flushed.pending_good && !flushed.sent_good ? "Pend and Sent"
+                          : !flushed.pending_good                   ? "Pend"
+                                                                    : "Sent";
+      ShowMessagef("Event %d kept as submitted: the %s queue flush failed", event, which);
+      return -1;
+    }
+    item->set_status(kStatusRejected);
+    item->set_attempts_left(0);
+    item->set_text(kNoticeTextField, "Submitted fax was deleted by administrator");
+    LogItemNotice(*item);
+    item->set_text(kNoticeTextField, item->notice_text() + kContactLine);
+    return -1;
+  }
+
+  std::string date;
+  FormatNow(&date, kTimeStyleCover);
+  const std::string sender = item->sender();
+  const std::string recipient = item->recipient();
+  const std::string number = item->fax_number();
+  const int result = record.result_code();
+
+  if (record.queue_number() == kQueuePending) {
+    ShowMessagef("Waiting in queue from %s to %s at %s - status %d.\n", sender.c_str(), recipient.c_str(),
+                 number.c_str(), result);
+    item->set_text(kNoticeTextField,
+                   Printf("Waiting in queue as event %d on %s - status %d.", event, date.c_str(), result));
+    return 0;
+  }
+
+  CleanupJobFiles(record.job_file());
+  int attempts = record.retry_count() != 0
+                     ? record.attempts_made()
+                     : GetServiceMaxAttempts(item->service()) + 1 - item->attempts_left();
+  if (result == 0) {
+    item->set_status(kStatusSent);
+    item->set_attempts_left(0);
+    const std::string csid = record.remote_csid();
+    ShowMessagef("Confirmed from %s to %s at %s.                                \n"
+                 "  [CSID %s, %d items sent after %d attempts in %d seconds]\n",
+                 sender.c_str(), recipient.c_str(), number.c_str(), csid.c_str(), record.pages_sent(), attempts,
+                 record.duration());
+    item->set_text(kNoticeTextField,
+                   Printf("Confirmed to CSID %s on %s |  %d items sent after %d attempts in %d seconds.",
+                          csid.c_str(), date.c_str(), record.pages_sent(), attempts, record.duration()));
+    LogItemNotice(*item);
+    return 0;
+  }
+
+  std::string reason = BoardErrorText(result);
+  item->set_attempts_left(static_cast<int16_t>(item->attempts_left() - 1));
+  item->set_status(kStatusPending);
+  item->set_due_time(static_cast<int32_t>(pass->now));
+  if (item->attempts_left() <= 0) item->set_status(kStatusRejected);
+  ShowMessagef("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(), recipient.c_str(),
+               number.c_str(), reason.c_str());
+  item->set_text(kNoticeTextField, Printf("Last attempt on %s failed. | Reason: %s.", date.c_str(), reason.c_str()));
+  LogItemNotice(*item);
+  return 0;
+}
+
+}  // namespace faxgate::gammalink

@@ -1,0 +1,52 @@
+// The board's queues copied into files at the start of every pass, and the
+// submitted faxes followed through them to a notice for the sender.
+#ifndef FAXGATE_GAMMALINK_QUEUE_FLUSH_H_
+#define FAXGATE_GAMMALINK_QUEUE_FLUSH_H_
+
+#include "dos/stream.h"
+#include "gammalink/pass_context.h"
+#include "gammalink/queue_record_format.h"
+#include "lib/list_format.h"
+
+namespace faxgate::gammalink {
+
+inline constexpr const char kPendingQueueFile[] = "PEND.GFQ";
+inline constexpr const char kSentQueueFile[] = "SENT.GFQ";
+inline constexpr const char kControlDoneQueueFile[] = "CPST.GFQ";
+inline constexpr const char kReceivedQueueFile[] = "RECV.GFQ";
+
+// Which queues a pass copies: the Pending, Sent and Control Done queues only
+// when it can write back what it learns from them, the Received queue only
+// when it can announce what it routes.
+struct FlushRequest {
+  bool outbound = true;
+  bool received = true;
+};
+
+// What the flushes gave. A flush is good when it ended with 0 and left its
+// copy.
+struct FlushOutcome {
+  int last_status = 0;
+  bool pending_good = false;
+  bool sent_good = false;
+  bool received_good = false;
+};
+
+FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request);
+
+// Reads the next record of a queue copy; 0, or -1 at its end.
+int ReadQueueRecord(dos::Stream& queue, QueueRecord* record);
+
+// The job of an event: 0 when found in SENT.GFQ (queue number set to 3) or
+// else in PEND.GFQ (set to 1), -1 when in neither.
+int FindJobRecord(const PassContext& pass, int event, QueueRecord* record);
+
+// Updates a submitted item from its job's record: confirmed, failed (tried
+// again or rejected), still waiting, or gone. A job found in neither copy
+// counts as deleted only when both copies were made well; otherwise it stays
+// submitted. 0, or -1 when the job was not found.
+int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flushed);
+
+}  // namespace faxgate::gammalink
+
+#endif  // FAXGATE_GAMMALINK_QUEUE_FLUSH_H_

@@ -1,0 +1,138 @@
+#include "printtools/sheetout.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "cfax/board_toolset.h"
+#include "dos/curdir.h"
+#include "dos/dirsearch.h"
+#include "dos/dospath.h"
+#include "dos/keyboard.h"
+#include "dos/platform.h"
+#include "dos/process.h"
+#include "dos/syserror.h"
+#include "lib/console.h"
+#include "lib/fileutil.h"
+#include "lib/setup_store.h"
+#include "lib/startup_checks.h"
+#include "lib/strutil.h"
+#include "lib/watchdog.h"
+
+namespace faxgate::printtools {
+
+namespace {
+
+constexpr const char kVersion[] = "Version 2.3";
+constexpr const char kTag[] = "SHEETOUT";
+constexpr const char kEdition[] = " ";
+constexpr size_t kDirectoryMax = 80;
+
+}  // namespace
+
+int ParsePrintCount(std::string_view joined) {
+  int count = kDefaultPrintCount;
+  for (size_t i = 0; i + 1 < joined.size(); ++i) {
+    if (joined[i] != '-' || (joined[i + 1] != 'P' && joined[i + 1] != 'p')) continue;
+    size_t at = i + 2;
+    while (at < joined.size() && IsBlank(joined[at])) ++at;
+    long n = 0;
+    for (; at < joined.size() && joined[at] >= '0' && joined[at] <= '9'; ++at) {
+      n = n * 10 + (joined[at] - '0');
+      if (n > INT_MAX) n = INT_MAX;
+    }
+    count = static_cast<int>(n);
+  }
+  return count;
+}
+
+int RunPrintProgram(std::string_view program, const std::vector<std::string>& args) {
+  while (dos::KeyWaiting()) dos::ReadKey();
+  ArmWatchdog(GetWatchdogMinutes());
+  if (DebugOn()) {
+    const std::string name(program);
+    Debug("Spawning ");
+    Debug("%s ", name.c_str());
+    for (const std::string& arg : args) Debug("%s ", arg.c_str());
+    Debug("\n");
+  }
+  dos::ProgramResult result;
+  if (dos::RunProgram(program, args, &result) != 0) {
+    std::fprintf(stderr, "MAILHUB  - ERROR: %s\n", dos::LastErrorText().c_str());
+    std::fflush(stderr);
+    return -1;
+  }
+  return result.completion_word();
+}
+
+int PrintFaxQueue(int count) {
+  int printed = 0;
+  while (count > 0) {
+    // Searched afresh for every fax: a printed fax is gone by then.
+    std::vector<dos::FoundFile> found;
+    if (dos::FindFiles("OUTTRAY\\*.001", dos::kAttrNormal, &found) == 0) break;
+    const std::string name = found.front().name;
+    dos::PathParts parts;
+    dos::SplitPath(name, &parts);
+    const std::string base = parts.name;
+    Debug("filename = %s\n", base.c_str());
+    const std::string match = base + ".???";
+    Debug("matchext = %s\n", match.c_str());
+    std::string driver;
+    if (GetPrinterDriver(&driver) != 0 || driver.empty()) {
+      ShowMessage("Print driver has not been selected in SETUP\n");
+      break;
+    }
+    Debug("Printing %s to printer type %s\n", name.c_str(), driver.c_str());
+    std::string print_path = "\\KVS\\OUTTRAY\\" + match;
+    Debug("printpath = %s\n", print_path.c_str());
+    ShowMessagef("Printing incoming fax %s\n", name.c_str());
+    std::string here;
+    bool remembered = dos::CurrentDosDirectory(&here) && here.size() <= kDirectoryMax;
+    dos::ChangeDirectory(cfax::kBoardDir);
+    int rc = RunPrintProgram(cfax::kPrintProgram, {print_path});
+    ShowLine("\n");
+    if (remembered) dos::ChangeDirectory(here);
+    if (rc != cfax::kPrintOk) {
+      ShowMessagef("Error printing %s -- check printer.\n", name.c_str());
+      break;
+    }
+    if (DeleteFiles(&print_path) > 0) {
+      // The fax would be found, and printed, again and again.
+      ShowMessagef("ERROR : %s not deleted", print_path.c_str());
+      break;
+    }
+    ++printed;
+    --count;
+  }
+  return printed;
+}
+
+int SheetoutMain(int argc, char** argv) {
+  if (dos::InitPlatform(kTag) != 0) return 1;
+  ArmWatchdog(GetWatchdogMinutes());
+  SetBanner(kVersion, kTag, kEdition);
+  SetDebug(false);
+  SetVerbose(false);
+  SetNoticeSuppressed(false);
+  // Kept whole, however long: the count may stand anywhere in it.
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (MatchPrefix(arg, "/d")) SetDebug(true);
+    if (MatchPrefix(arg, "/v")) SetVerbose(true);
+    if (MatchPrefix(arg, "/b")) SetNoticeSuppressed(true);
+    joined += arg;
+  }
+  if (DebugOn()) std::printf("Debug enabled\n");
+  if (VerboseOn()) std::printf("Verbose enabled\n");
+  int count = ParsePrintCount(joined);
+  Debug("Printing %d files\n", count);
+  PrintBanner();
+  CheckDriver(cfax::kPrintProgram);
+  CheckDiskSpace();
+  PrintFaxQueue(count);
+  ShowMessage("End execution\n");
+  return 0;
+}
+
+}  // namespace faxgate::printtools
