@@ -76,19 +76,6 @@ constexpr uint16_t kNotDiskBit = 0x8000;
 // Lines converted before ChkAbort asks the keyboard again.
 int key_check_countdown = 0;
 
-// Reads until count bytes are in or the file ends; the count read, -1 on
-// an error.
-long ReadFully(int handle, unsigned char* buf, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    long n = dos::ReadHandle(handle, buf + got, count - got);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<long>(got);
-}
-
 // Copies one DCX page into the temporary file.
 int CopyDcxPage(int dcx, const DcxPage& page, int temp) {
   if (dos::SeekHandle(dcx, page.offset, SEEK_SET) != static_cast<int64_t>(page.offset))
@@ -395,10 +382,8 @@ int Dcx2Cfx() {
   if (!cpy_buf || cpy_buf_len == 0) return kFlipNoMemory;
   dos::UniqueHandle dcx(dos::OpenHandle(infile, dos::kOpenRead));
   if (!dcx.valid()) return kFlipOpenInput;
-  std::array<unsigned char, kDcxHeadSize> head{};
-  long got = ReadFully(dcx.get(), head.data(), head.size());
-  if (got < 0) return kFlipRead;
-  DecodeDcxTable(std::span<const unsigned char>(head.data(), static_cast<size_t>(got)), &dcx_hdr);
+  // A file shorter than the table leaves the rest of it 0.
+  if (ReadDcxTable(dcx.get(), &dcx_hdr) < 0) return kFlipRead;
   if (!DcxHasMagic(dcx_hdr)) return kFlipOpenInput;
   // Page 1000 would have no name: such a table is refused before any page
   // file is made.

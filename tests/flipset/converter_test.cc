@@ -125,9 +125,9 @@ TEST_F(ConverterTest, EveryDcxPageBecomesAStandardPageFileWithItsPixels) {
   };
   std::vector<std::string> pcx;
   for (const auto& [rows, width] : pages) {
-    PcxSpec spec;
-    spec.width = width;
-    pcx.push_back(PcxPage(rows, spec));
+    PcxLayout layout;
+    layout.width = width;
+    pcx.push_back(PcxPage(rows, layout));
   }
   Put("PAGES.DCX", Dcx(pcx));
   ASSERT_EQ(Run("PAGES.DCX", "OUT"), kFlipOk);
@@ -144,7 +144,7 @@ TEST_F(ConverterTest, EveryDcxPageBecomesAStandardPageFileWithItsPixels) {
 
 TEST_F(ConverterTest, APaletteWithWhiteFirstMakesBitZeroWhite) {
   // One-colour pages come so from netpbm: palette white, black; all bits 0.
-  PcxSpec white_first;
+  PcxLayout white_first;
   white_first.white_is_zero = true;
   const Rows text = TextRows(12, 4);
   Put("PAGES.DCX", Dcx({PcxPage(WhiteRows(5), white_first), PcxPage(text, white_first),
@@ -175,9 +175,9 @@ TEST_F(ConverterTest, APageHoldsTheLinesItsHeaderCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PcxSpec spec;
-    spec.header_lines = c.header_lines < 0 ? 0 : c.header_lines;
-    std::string page = PcxPage(rows, spec);
+    PcxLayout layout;
+    layout.header_lines = c.header_lines < 0 ? 0 : c.header_lines;
+    std::string page = PcxPage(rows, layout);
     if (c.header_lines < 0) {  // winmaxy far below winminy
       pcxfhead h = DecodePcxHead(reinterpret_cast<const unsigned char*>(page.data()));
       h.winmaxy = static_cast<int16_t>(c.header_lines);
@@ -192,11 +192,11 @@ TEST_F(ConverterTest, APageHoldsTheLinesItsHeaderCounts) {
 TEST_F(ConverterTest, PagesThatAreNotOneBitFaxPagesEndTheRunAndKeepTheFinishedOnes) {
   struct Case {
     const char* name;
-    PcxSpec spec;
+    PcxLayout layout;
     int result;
   };
-  auto spec = [](int pixbits, int planes, int width, int linelen, int encoding) {
-    PcxSpec s;
+  auto layout = [](int pixbits, int planes, int width, int linelen, int encoding) {
+    PcxLayout s;
     s.pixbits = pixbits;
     s.planes = planes;
     s.width = width;
@@ -205,20 +205,20 @@ TEST_F(ConverterTest, PagesThatAreNotOneBitFaxPagesEndTheRunAndKeepTheFinishedOn
     return s;
   };
   const Case cases[] = {
-      {"8 bits in 3 planes", spec(8, 3, 1728, 1728, 1), kFlipConversion},
-      {"8 bits in 1 plane", spec(8, 1, 1728, 1728, 1), kFlipConversion},
-      {"2 bits", spec(2, 1, 1728, 432, 1), kFlipConversion},
-      {"8 bits, not run-length coded", spec(8, 1, 1728, 1728, 0), kFlipConversion},
-      {"no pixels across", spec(1, 1, 0, 2, 1), kFlipConversion},
-      {"no planes", spec(1, 0, 1728, 216, 1), kFlipConversion},
-      {"not run-length coded", spec(1, 1, 1728, 216, 0), kFlipOpenInput},
+      {"8 bits in 3 planes", layout(8, 3, 1728, 1728, 1), kFlipConversion},
+      {"8 bits in 1 plane", layout(8, 1, 1728, 1728, 1), kFlipConversion},
+      {"2 bits", layout(2, 1, 1728, 432, 1), kFlipConversion},
+      {"8 bits, not run-length coded", layout(8, 1, 1728, 1728, 0), kFlipConversion},
+      {"no pixels across", layout(1, 1, 0, 2, 1), kFlipConversion},
+      {"no planes", layout(1, 0, 1728, 216, 1), kFlipConversion},
+      {"not run-length coded", layout(1, 1, 1728, 216, 0), kFlipOpenInput},
   };
   const Rows first = TextRows(10, 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AbortFlag = 0;
     RemovePages("OUT", 1, 3);
-    Put("PAGES.DCX", Dcx({PcxPage(first), PcxPage(RandomRows(10, 1728, 3), c.spec),
+    Put("PAGES.DCX", Dcx({PcxPage(first), PcxPage(RandomRows(10, 1728, 3), c.layout),
                           PcxPage(TextRows(10, 6))}));
     EXPECT_EQ(Run("PAGES.DCX", "OUT"), c.result);
     EXPECT_EQ(PageFilesMade(), 1);

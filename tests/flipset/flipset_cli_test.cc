@@ -164,7 +164,7 @@ TEST_F(FlipsetCliTest, CommandLinesGiveTheirExitCodesOutputAndFiles) {
     bool dcx_made;   // OUT.DCX made
   };
   const std::vector<Rows> pages = {TextRows(12, 1), TextRows(9, 2)};
-  PcxSpec eight_bits;
+  PcxLayout eight_bits;
   eight_bits.pixbits = 8;
   eight_bits.planes = 3;
   eight_bits.linelen = 1728;

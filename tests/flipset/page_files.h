@@ -30,7 +30,7 @@ namespace flipset::testfiles {
 using Row = std::vector<unsigned char>;
 using Rows = std::vector<Row>;
 
-struct PcxSpec {
+struct PcxLayout {
   int width = kFaxLinePixels;
   int pixbits = 1;
   int planes = 1;
@@ -43,23 +43,23 @@ struct PcxSpec {
 inline int RowBytesFor(int width) { return (width + 7) / 8; }
 
 // A PCX file holding the rows (each plane holds the same bits).
-inline std::string PcxPage(const Rows& rows, const PcxSpec& spec = {}) {
+inline std::string PcxPage(const Rows& rows, const PcxLayout& layout = {}) {
   pcxfhead h;
   h.manuid = kPcxManufacturer;
   h.version = 5;
-  h.encoding = static_cast<uint8_t>(spec.encoding);
-  h.pixbits = static_cast<uint8_t>(spec.pixbits);
+  h.encoding = static_cast<uint8_t>(layout.encoding);
+  h.pixbits = static_cast<uint8_t>(layout.pixbits);
   h.winminx = 0;
   h.winminy = 0;
-  h.winmaxx = static_cast<int16_t>(spec.width - 1);
-  const int lines = spec.header_lines >= 0 ? spec.header_lines : static_cast<int>(rows.size());
+  h.winmaxx = static_cast<int16_t>(layout.width - 1);
+  const int lines = layout.header_lines >= 0 ? layout.header_lines : static_cast<int>(rows.size());
   h.winmaxy = static_cast<int16_t>(lines - 1);
   h.horires = 204;
   h.vertres = 196;
-  h.planes = static_cast<uint8_t>(spec.planes);
-  const int linelen = spec.linelen > 0 ? spec.linelen : (spec.width + 15) / 16 * 2;
+  h.planes = static_cast<uint8_t>(layout.planes);
+  const int linelen = layout.linelen > 0 ? layout.linelen : (layout.width + 15) / 16 * 2;
   h.linelen = static_cast<int16_t>(linelen);
-  if (spec.white_is_zero) {
+  if (layout.white_is_zero) {
     for (int i = 0; i < 3; ++i) h.palette[static_cast<size_t>(i)] = 0xFF;
   }
   std::string file(kPcxHeadSize, '\0');
@@ -70,9 +70,9 @@ inline std::string PcxPage(const Rows& rows, const PcxSpec& spec = {}) {
     std::fill(plane.begin(), plane.end(), 0);
     std::copy_n(row.begin(), std::min(row.size(), plane.size()), plane.begin());
     // BMap2Pcx writes bit 1 white; a page whose bit 0 is white is the inverse.
-    if (spec.white_is_zero)
+    if (layout.white_is_zero)
       for (unsigned char& b : plane) b = static_cast<unsigned char>(~b);
-    for (int p = 0; p < spec.planes; ++p) {
+    for (int p = 0; p < layout.planes; ++p) {
       size_t n = BMap2Pcx(codes, plane);
       file.append(reinterpret_cast<const char*>(codes.data()), n);
     }
