@@ -698,6 +698,40 @@ TEST_F(ConverterTest, ResultCodesMapToTheirExitCodesAndMessages) {
   }
 }
 
+TEST_F(ConverterTest, TheDiskErrorPromptAsksUntilYesNoOrEsc) {
+  struct Case {
+    const char* name;
+    uint16_t device_word;
+    unsigned char abort_before;
+    std::vector<int> keys;
+    dos::CritAction action;
+    const char* shown;
+    unsigned char abort_after;
+  };
+  const Case cases[] = {
+      {"drive C:, yes", 0x0002, 0, {'Y'}, dos::CritAction::kRetry,
+       "\r\nDisk Error on drive 'C', Retry [Y/N]: YES\r\n", 0},
+      {"drive A:, writing, other keys then no", 0x0100, 0, {'q', '\r', 'n'}, dos::CritAction::kFail,
+       "\r\nDisk Error on drive 'A', Retry [Y/N]: NO\r\n", 1},
+      {"not a disk, ESC", 0x8000, 0, {dos::kKeyEscape}, dos::CritAction::kFail,
+       "\r\nDevice error, Retry [Y/N]: NO\r\n", 1},
+      {"no key can come", 0x0003, 0, {}, dos::CritAction::kFail,
+       "\r\nDisk Error on drive 'D', Retry [Y/N]: NO\r\n", 1},
+      {"after an abort: no question", 0x0002, 1, {'y'}, dos::CritAction::kFail, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AbortFlag = c.abort_before;
+    Answers(c.keys);
+    dos::CritError error;
+    error.device_word = c.device_word;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(CritErrHandler(error), c.action);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.shown);
+    EXPECT_EQ(AbortFlag, c.abort_after);
+  }
+}
+
 TEST_F(ConverterTest, PrintmsgWritesTheTextOnANewLine) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(printmsg("page %d of %s", 3, "IN"), 12);
