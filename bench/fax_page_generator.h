@@ -56,8 +56,9 @@ class FaxPageGenerator {
   std::vector<unsigned char> Page(int page, int lines) const {
     std::vector<unsigned char> bits(static_cast<size_t>(lines) * kPageRowBytes);
     for (int y = 0; y < lines; ++y)
-      Row(page, y, std::span<unsigned char>(bits.data() + static_cast<size_t>(y) * kPageRowBytes,
-                                            kPageRowBytes));
+      Row(page, y,
+          std::span<unsigned char>(bits.data() + static_cast<size_t>(y) * kPageRowBytes,
+                                   kPageRowBytes));
     return bits;
   }
 
@@ -75,16 +76,16 @@ class FaxPageGenerator {
 
   // Common English words, so that letters come as often as in text.
   static constexpr const char* kWords[] = {
-      "the",  "of",    "and",   "to",    "in",   "is",    "you",  "that",  "it",    "he",
-      "was",  "for",   "on",    "are",   "as",   "with",  "his",  "they",  "at",    "be",
-      "this", "have",  "from",  "or",    "one",  "had",   "by",   "word",  "but",   "not",
-      "what", "all",   "were",  "we",    "when", "your",  "can",  "said",  "there", "use",
-      "an",   "each",  "which", "she",   "do",   "how",   "their", "if",   "will",  "up",
-      "other", "about", "out",  "many",  "then", "them",  "these", "so",   "some",  "her",
-      "would", "make",  "like", "him",   "into", "time",  "has",  "look",  "two",   "more",
-      "write", "go",    "see",  "number", "no",  "way",   "could", "people", "my",  "than",
-      "first", "water", "been", "call",  "who",  "oil",   "its",  "now",   "find",  "long",
-      "down", "day",   "did",   "get",   "come", "made",  "may",  "part",  "order", "fax",
+      "the",   "of",    "and",   "to",     "in",   "is",   "you",   "that",   "it",    "he",
+      "was",   "for",   "on",    "are",    "as",   "with", "his",   "they",   "at",    "be",
+      "this",  "have",  "from",  "or",     "one",  "had",  "by",    "word",   "but",   "not",
+      "what",  "all",   "were",  "we",     "when", "your", "can",   "said",   "there", "use",
+      "an",    "each",  "which", "she",    "do",   "how",  "their", "if",     "will",  "up",
+      "other", "about", "out",   "many",   "then", "them", "these", "so",     "some",  "her",
+      "would", "make",  "like",  "him",    "into", "time", "has",   "look",   "two",   "more",
+      "write", "go",    "see",   "number", "no",   "way",  "could", "people", "my",    "than",
+      "first", "water", "been",  "call",   "who",  "oil",  "its",   "now",    "find",  "long",
+      "down",  "day",   "did",   "get",    "come", "made", "may",   "part",   "order", "fax",
   };
 
   // A 5 x 7 font of the small letters: 7 rows of 5 dots, bit 4 leftmost.

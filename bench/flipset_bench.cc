@@ -261,12 +261,14 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < pages; ++k) {
       const std::string p = "P" + std::to_string(k);
-      RunResult r = Run({"sh", "-c",
-                         "pcxtoppm " + p + ".PCX | ppmtopgm | pgmtopbm 2>/dev/null | pamtotiff -g4 >" +
-                             p + ".TIF"});
+      RunResult r =
+          Run({"sh", "-c",
+               "pcxtoppm " + p + ".PCX | ppmtopgm | pgmtopbm 2>/dev/null | pamtotiff -g4 >" + p +
+                   ".TIF"});
       if (r.status != 0) return Fail("netpbm", r);
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Print("netpbm to G4 TIFF, page by page", pages, s);
     netpbm_pps = pages / s;
   } else {

@@ -25,7 +25,7 @@ namespace flipset {
 // Result codes: indexes of ErrTbl.
 enum FlipResult : int {
   kFlipOk = 0,
-  kFlipUsage = 1,          // wrong number of arguments
+  kFlipUsage = 1,  // wrong number of arguments
   kFlipNoMemory = 2,
   kFlipOpenInput = 3,
   kFlipOpenOutput = 4,

@@ -35,7 +35,9 @@ class ConverterTest : public ::testing::Test {
   }
 
   // The keyboard of a run with no key ever typed.
-  void NoKeys() { dos::SetKeySourceForTest(dos::KeySource{[] { return false; }, [] { return -1; }}); }
+  void NoKeys() {
+    dos::SetKeySourceForTest(dos::KeySource{[] { return false; }, [] { return -1; }});
+  }
 
   // A keyboard on which a key is waiting at the nth look (counting from 1)
   // and the keys read are those of `answers` in turn (-1 when used up).
@@ -65,7 +67,9 @@ class ConverterTest : public ::testing::Test {
     return rc;
   }
 
-  void Put(const std::string& name, const std::string& bytes) { site_.WriteFile("KVS/" + name, bytes); }
+  void Put(const std::string& name, const std::string& bytes) {
+    site_.WriteFile("KVS/" + name, bytes);
+  }
   std::string Get(const std::string& name) { return site_.ReadFile("KVS/" + name); }
   bool Has(const std::string& name) { return site_.Exists("KVS/" + name); }
   bool TempLeft() { return Has("LKSHAJDM.PCX") || Has("lkshajdm.pcx"); }
@@ -120,7 +124,7 @@ TEST_F(ConverterTest, EveryDcxPageBecomesAStandardPageFileWithItsPixels) {
   // Widths other than 1728 are cut to the leftmost 1728 pixels or padded
   // white; a blank page stays a blank page.
   const std::vector<std::pair<Rows, int>> pages = {
-      {TextRows(60, 1), 1728},     {WhiteRows(10), 1728},       {RandomRows(5, 1728, 7), 1728},
+      {TextRows(60, 1), 1728},      {WhiteRows(10), 1728},          {RandomRows(5, 1728, 7), 1728},
       {TextRows(8, 2, 1000), 1000}, {RandomRows(8, 2000, 9), 2000}, {RandomRows(6, 1001, 11), 1001},
   };
   std::vector<std::string> pcx;
@@ -147,8 +151,8 @@ TEST_F(ConverterTest, APaletteWithWhiteFirstMakesBitZeroWhite) {
   PcxLayout white_first;
   white_first.white_is_zero = true;
   const Rows text = TextRows(12, 4);
-  Put("PAGES.DCX", Dcx({PcxPage(WhiteRows(5), white_first), PcxPage(text, white_first),
-                        PcxPage(text)}));
+  Put("PAGES.DCX",
+      Dcx({PcxPage(WhiteRows(5), white_first), PcxPage(text, white_first), PcxPage(text)}));
   ASSERT_EQ(Run("PAGES.DCX", "OUT"), kFlipOk);
   EXPECT_EQ(CfaxRows("OUT.001"), WhiteRows(5));
   EXPECT_EQ(CfaxRows("OUT.002"), text);
@@ -163,8 +167,8 @@ TEST_F(ConverterTest, APageHoldsTheLinesItsHeaderCounts) {
     size_t lines;         // of the source rows, converted
   };
   // A 256-colour palette after the lines, as many writers append it.
-  std::string palette = std::string(1, '\x0C') + std::string("\x00\x00\x00\xFF\xFF\xFF", 6) +
-                        std::string(762, '\0');
+  std::string palette =
+      std::string(1, '\x0C') + std::string("\x00\x00\x00\xFF\xFF\xFF", 6) + std::string(762, '\0');
   const Rows rows = TextRows(10, 3);
   const Case cases[] = {
       {"a palette after the lines", 10, palette, 10},
@@ -240,7 +244,12 @@ TEST_F(ConverterTest, DamagedPageTablesEndTheRunAtTheDamagedPage) {
   const uint32_t size = static_cast<uint32_t>(good.size());
   const Case cases[] = {
       {"page 1 starts inside the table", [](std::string* f) { SetDcxWord(f, 1, 8); }, 0},
-      {"pages 1 and 2 swapped", [=](std::string* f) { SetDcxWord(f, 1, p2); SetDcxWord(f, 2, p1); }, 0},
+      {"pages 1 and 2 swapped",
+       [=](std::string* f) {
+         SetDcxWord(f, 1, p2);
+         SetDcxWord(f, 2, p1);
+       },
+       0},
       {"page 3 starts before page 2", [=](std::string* f) { SetDcxWord(f, 3, p2 - 1); }, 1},
       {"pages 2 and 3 start at one offset", [=](std::string* f) { SetDcxWord(f, 3, p2); }, 1},
       {"page 3 starts past the end", [=](std::string* f) { SetDcxWord(f, 3, size + 100); }, 1},
@@ -362,13 +371,26 @@ TEST_F(ConverterTest, AReadErrorWhileCopyingAPageEndsTheRunWithResult5) {
   };
   const Case cases[] = {
       {"read error", EINVAL, {}, kFlipRead, ""},
-      {"disk error, retry refused", EIO, {'x', 'n'}, kFlipRead,
+      {"disk error, retry refused",
+       EIO,
+       {'x', 'n'},
+       kFlipRead,
        "\r\nDisk Error on drive 'C', Retry [Y/N]: NO\r\n"},
-      {"disk error, ESC", EIO, {dos::kKeyEscape}, kFlipRead,
+      {"disk error, ESC",
+       EIO,
+       {dos::kKeyEscape},
+       kFlipRead,
        "\r\nDisk Error on drive 'C', Retry [Y/N]: NO\r\n"},
-      {"disk error, no key can come", EIO, {}, kFlipRead,
+      {"disk error, no key can come",
+       EIO,
+       {},
+       kFlipRead,
        "\r\nDisk Error on drive 'C', Retry [Y/N]: NO\r\n"},
-      {"disk error, retried", EIO, {'y'}, kFlipOk, "\r\nDisk Error on drive 'C', Retry [Y/N]: YES\r\n"},
+      {"disk error, retried",
+       EIO,
+       {'y'},
+       kFlipOk,
+       "\r\nDisk Error on drive 'C', Retry [Y/N]: YES\r\n"},
   };
   const ThreePages src;
   Put("PAGES.DCX", src.Dcx());
@@ -402,12 +424,18 @@ TEST_F(ConverterTest, DiskErrorsWhileAPageIsConvertedEndAsAbortOrWriteFailure) {
   // read; the page file's header written, its lines written in blocks, the
   // last at its close.
   const Case cases[] = {
-      {"reading the page, retry refused", dos::FaultOp::kRead, EIO, 3, kFlipInterrupted, false, false},
-      {"writing the page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true, false},
-      {"writing a long page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true, true},
-      {"writing the page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true, false},
-      {"writing a long page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true, true},
-      {"writing the temporary file, disk full", dos::FaultOp::kWrite, ENOSPC, 0, kFlipWrite, false, false},
+      {"reading the page, retry refused", dos::FaultOp::kRead, EIO, 3, kFlipInterrupted, false,
+       false},
+      {"writing the page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true,
+       false},
+      {"writing a long page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true,
+       true},
+      {"writing the page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true,
+       false},
+      {"writing a long page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true,
+       true},
+      {"writing the temporary file, disk full", dos::FaultOp::kWrite, ENOSPC, 0, kFlipWrite, false,
+       false},
   };
   const std::string short_page = Dcx({PcxPage(TextRows(20, 9))});
   const std::string long_page = Dcx({PcxPage(RandomRows(400, 1728, 9))});
@@ -445,11 +473,14 @@ TEST_F(ConverterTest, TheAbortKeyEndsTheRunOrLetsItGoOn) {
   // The keyboard is asked at lines 1, 65, 129, ...: the key is seen at the
   // third look, page 2's 29th line.
   const Case cases[] = {
-      {"ESC", dos::kKeyEscape, kFlipInterrupted, 1, "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\n"},
+      {"ESC", dos::kKeyEscape, kFlipInterrupted, 1,
+       "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\n"},
       {"another key", 'x', kFlipOk, 3,
-       "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\nConversion Continues......"},
+       "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\nConversion "
+       "Continues......"},
       {"no key can come", -1, kFlipOk, 3,
-       "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\nConversion Continues......"},
+       "\r\nUser Interruption!  <ESC> to Abort, any key to continue. \r\nConversion "
+       "Continues......"},
   };
   const std::vector<Rows> pages = {TextRows(100, 1), TextRows(100, 2), TextRows(100, 3)};
   Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1]), PcxPage(pages[2])}));
@@ -474,7 +505,7 @@ TEST_F(ConverterTest, ASetStartsAtPageZeroWhenThereIsOne) {
     const char* name;
     std::vector<int> numbers;  // page files present
     int result;
-    std::vector<int> pages;    // numbers that became the DCX pages, in order
+    std::vector<int> pages;  // numbers that became the DCX pages, in order
   };
   const Case cases[] = {
       {".000 and .001", {0, 1, 2}, kFlipOk, {0, 1, 2}},
@@ -487,7 +518,8 @@ TEST_F(ConverterTest, ASetStartsAtPageZeroWhenThereIsOne) {
     SCOPED_TRACE(c.name);
     RemovePages("IN", 0, 4);
     Remove("OUT.DCX");
-    for (int n : c.numbers) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(4, 20 + n), kCfxFine));
+    for (int n : c.numbers)
+      Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(4, 20 + n), kCfxFine));
     EXPECT_EQ(Run("IN", "OUT.DCX"), c.result);
     if (c.result != kFlipOk) {
       EXPECT_FALSE(Has("OUT.DCX"));
@@ -502,8 +534,9 @@ TEST_F(ConverterTest, ASetStartsAtPageZeroWhenThereIsOne) {
 
 TEST_F(ConverterTest, APageSetBecomesADcxWithPagesOneAfterTheOther) {
   // Standard pages come out with every line twice, fine pages as they are.
-  const std::vector<std::pair<Rows, uint8_t>> set = {
-      {TextRows(30, 1), kCfxStandard}, {RandomRows(7, 1728, 2), kCfxFine}, {WhiteRows(9), kCfxStandard}};
+  const std::vector<std::pair<Rows, uint8_t>> set = {{TextRows(30, 1), kCfxStandard},
+                                                     {RandomRows(7, 1728, 2), kCfxFine},
+                                                     {WhiteRows(9), kCfxStandard}};
   for (size_t k = 0; k < set.size(); ++k)
     Put(PageFileName("", "", "IN", static_cast<int>(k) + 1), CfaxPage(set[k].first, set[k].second));
   ASSERT_EQ(Run("IN", "OUT.DCX"), kFlipOk);
@@ -566,9 +599,13 @@ TEST_F(ConverterTest, DamagedPageFilesConvertAsFarAsTheirCodesGo) {
   const Row white(kFaxLineBytes, 0);
   const Case cases[] = {
       // BF 5A 3A: one black pixel; 0x00 ends a line's codes, the rest white.
-      {"0x00 in a line", std::string("\x69\xBF\x00\x01\x5B\x69\x69\x69\x69\x69\x69", 11), {first_black}},
+      {"0x00 in a line",
+       std::string("\x69\xBF\x00\x01\x5B\x69\x69\x69\x69\x69\x69", 11),
+       {first_black}},
       {"no end mark", std::string("\x69\xBF\x5A\x3A\x69\x7F", 6), {first_black, white}},
-      {"make-up code past the line end", std::string("\x69\x7E\x7E\x01\x69\x69\x69\x69\x69\x69", 10), {white}},
+      {"make-up code past the line end",
+       std::string("\x69\x7E\x7E\x01\x69\x69\x69\x69\x69\x69", 10),
+       {white}},
       {"no closing 0x69", std::string("\x69\xBF\x5A\x3A", 4), {first_black}},
   };
   for (const Case& c : cases) {
@@ -590,7 +627,8 @@ TEST_F(ConverterTest, TheAbortKeyDuringCfaxToDcxKeepsThePagesFinished) {
   };
   // The key is seen at the third look at the keyboard: page 2, line 29.
   const Case cases[] = {{"ESC", dos::kKeyEscape, 1}, {"another key", 'x', 3}};
-  for (int n = 1; n <= 3; ++n) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(100, n), kCfxFine));
+  for (int n = 1; n <= 3; ++n)
+    Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(100, n), kCfxFine));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AbortFlag = 0;
@@ -601,8 +639,8 @@ TEST_F(ConverterTest, TheAbortKeyDuringCfaxToDcxKeepsThePagesFinished) {
     ASSERT_EQ(DcxPages("OUT.DCX"), c.pages);
     for (int k = 1; k <= c.pages; ++k) EXPECT_EQ(DcxPageRows("OUT.DCX", k), TextRows(100, k));
     // The table names whole pages only: the last one runs to the end.
-    EXPECT_EQ(Get("OUT.DCX").size(), DcxWord(Get("OUT.DCX"), static_cast<size_t>(c.pages)) +
-                                         Get("PAGE.PCX").size());
+    EXPECT_EQ(Get("OUT.DCX").size(),
+              DcxWord(Get("OUT.DCX"), static_cast<size_t>(c.pages)) + Get("PAGE.PCX").size());
     EXPECT_FALSE(TempLeft());
   }
 }
@@ -618,14 +656,12 @@ TEST_F(ConverterTest, FailuresToWriteTheDcxGiveResult6AndThoseOfThePageEndTheSet
   // its lines at its close and its header again; page 1 appended; the same
   // for page 2; the final table.
   const Case cases[] = {
-      {"the placeholder table", 0, kFlipWrite, -1},
-      {"page 1's temporary header", 1, kFlipOk, 0},
-      {"page 2's temporary lines", 6, kFlipOk, 1},
-      {"page 1 appended", 4, kFlipWrite, 0},
-      {"page 2 appended", 8, kFlipWrite, 1},
-      {"the final table", 9, kFlipWrite, -1},
+      {"the placeholder table", 0, kFlipWrite, -1}, {"page 1's temporary header", 1, kFlipOk, 0},
+      {"page 2's temporary lines", 6, kFlipOk, 1},  {"page 1 appended", 4, kFlipWrite, 0},
+      {"page 2 appended", 8, kFlipWrite, 1},        {"the final table", 9, kFlipWrite, -1},
   };
-  for (int n = 1; n <= 2; ++n) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(4, n), kCfxFine));
+  for (int n = 1; n <= 2; ++n)
+    Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(4, n), kCfxFine));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AbortFlag = 0;
@@ -709,14 +745,34 @@ TEST_F(ConverterTest, TheDiskErrorPromptAsksUntilYesNoOrEsc) {
     unsigned char abort_after;
   };
   const Case cases[] = {
-      {"drive C:, yes", 0x0002, 0, {'Y'}, dos::CritAction::kRetry,
-       "\r\nDisk Error on drive 'C', Retry [Y/N]: YES\r\n", 0},
-      {"drive A:, writing, other keys then no", 0x0100, 0, {'q', '\r', 'n'}, dos::CritAction::kFail,
-       "\r\nDisk Error on drive 'A', Retry [Y/N]: NO\r\n", 1},
-      {"not a disk, ESC", 0x8000, 0, {dos::kKeyEscape}, dos::CritAction::kFail,
-       "\r\nDevice error, Retry [Y/N]: NO\r\n", 1},
-      {"no key can come", 0x0003, 0, {}, dos::CritAction::kFail,
-       "\r\nDisk Error on drive 'D', Retry [Y/N]: NO\r\n", 1},
+      {"drive C:, yes",
+       0x0002,
+       0,
+       {'Y'},
+       dos::CritAction::kRetry,
+       "\r\nDisk Error on drive 'C', Retry [Y/N]: YES\r\n",
+       0},
+      {"drive A:, writing, other keys then no",
+       0x0100,
+       0,
+       {'q', '\r', 'n'},
+       dos::CritAction::kFail,
+       "\r\nDisk Error on drive 'A', Retry [Y/N]: NO\r\n",
+       1},
+      {"not a disk, ESC",
+       0x8000,
+       0,
+       {dos::kKeyEscape},
+       dos::CritAction::kFail,
+       "\r\nDevice error, Retry [Y/N]: NO\r\n",
+       1},
+      {"no key can come",
+       0x0003,
+       0,
+       {},
+       dos::CritAction::kFail,
+       "\r\nDisk Error on drive 'D', Retry [Y/N]: NO\r\n",
+       1},
       {"after an abort: no question", 0x0002, 1, {'y'}, dos::CritAction::kFail, "", 1},
   };
   for (const Case& c : cases) {

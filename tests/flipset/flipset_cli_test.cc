@@ -1,6 +1,7 @@
 // The real flipset binary: command lines, console output, exit codes, and
 // the abort key typed on a pseudo-terminal.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -8,8 +9,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
@@ -121,7 +120,9 @@ class TerminalRun {
 
 class FlipsetCliTest : public ::testing::Test {
  protected:
-  void Put(const std::string& name, const std::string& bytes) { site_.WriteFile("KVS/" + name, bytes); }
+  void Put(const std::string& name, const std::string& bytes) {
+    site_.WriteFile("KVS/" + name, bytes);
+  }
   std::string Get(const std::string& name) { return site_.ReadFile("KVS/" + name); }
   bool Has(const std::string& name) { return site_.Exists("KVS/" + name); }
   bool TempLeft() { return Has("LKSHAJDM.PCX") || Has("lkshajdm.pcx"); }
@@ -196,7 +197,8 @@ TEST_F(FlipsetCliTest, CommandLinesGiveTheirExitCodesOutputAndFiles) {
     std::string line;
     for (const std::string& a : c.args) line += " " + a;
     SCOPED_TRACE("flipset" + line);
-    for (int k = 1; k <= 2; ++k) std::remove(site_.Host("KVS/" + PageFileName("", "", "OUT", k)).c_str());
+    for (int k = 1; k <= 2; ++k)
+      std::remove(site_.Host("KVS/" + PageFileName("", "", "OUT", k)).c_str());
     std::remove(site_.Host("KVS/OUT.DCX").c_str());
     Result r = RunFlipsetBinary(c.args);
     EXPECT_EQ(r.status, c.status);
@@ -258,7 +260,8 @@ TEST_F(FlipsetCliTest, AnotherKeyAfterAKeyLetsTheConversionGoOn) {
 }
 
 TEST_F(FlipsetCliTest, EscDuringCfaxToDcxLeavesADcxOfThePagesSoFarAndEndsWith0) {
-  for (int n = 1; n <= 3; ++n) Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(5, n), kCfxFine));
+  for (int n = 1; n <= 3; ++n)
+    Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(5, n), kCfxFine));
   TerminalRun run;
   run.Start({"IN", "OUT.DCX"}, "x");  // seen at page 1's first line
   ASSERT_TRUE(run.AwaitShown(kPrompt)) << run.shown();

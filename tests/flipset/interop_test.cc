@@ -1,10 +1,9 @@
 // Files of independent tools: netpbm's and ImageMagick's PCX and DCX files
 // into flipset, and flipset's DCX files into those tools. Pixels are
 // compared, never bytes. A test whose tools are not installed is skipped.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -65,9 +64,9 @@ Peers FindPeers() {
   return p;
 }
 
-#define REQUIRE_NETPBM()                                                           \
+#define REQUIRE_NETPBM() \
   if (!peers_.netpbm()) GTEST_SKIP() << "netpbm (ppmtopcx, pcxtoppm) is not installed"
-#define REQUIRE_IMAGEMAGICK()                                                          \
+#define REQUIRE_IMAGEMAGICK() \
   if (!peers_.imagemagick()) GTEST_SKIP() << "ImageMagick (convert, identify) is not installed"
 
 std::string Quote(const std::string& s) {
@@ -116,12 +115,13 @@ bool ReadPnm(const std::string& host_path, Image* image) {
   if (data.size() < pos + in_row * static_cast<size_t>(image->height)) return false;
   image->rows.assign(static_cast<size_t>(image->height), Row(row_bytes, 0));
   for (int y = 0; y < image->height; ++y) {
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(data.data()) + pos +
-                               in_row * static_cast<size_t>(y);
+    const unsigned char* src =
+        reinterpret_cast<const unsigned char*>(data.data()) + pos + in_row * static_cast<size_t>(y);
     Row& row = image->rows[static_cast<size_t>(y)];
     if (magic == "P4") {
       std::copy_n(src, row_bytes, row.begin());
-      if (image->width % 8) row.back() &= static_cast<unsigned char>(0xFF << (8 - image->width % 8));
+      if (image->width % 8)
+        row.back() &= static_cast<unsigned char>(0xFF << (8 - image->width % 8));
       continue;
     }
     for (int x = 0; x < image->width; ++x) {
@@ -149,7 +149,9 @@ class InteropTest : public ::testing::Test {
   InteropTest() : peers_(FindPeers()) {}
 
   std::string Host(const std::string& name) { return site_.Host("KVS/" + name); }
-  void Put(const std::string& name, const std::string& bytes) { site_.WriteFile("KVS/" + name, bytes); }
+  void Put(const std::string& name, const std::string& bytes) {
+    site_.WriteFile("KVS/" + name, bytes);
+  }
   std::string Get(const std::string& name) { return site_.ReadFile("KVS/" + name); }
   bool Has(const std::string& name) { return site_.Exists("KVS/" + name); }
   bool TempLeft() { return Has("LKSHAJDM.PCX") || Has("lkshajdm.pcx"); }
@@ -222,7 +224,8 @@ TEST_F(InteropTest, NetpbmPagesGatheredInADcxBecomePageFilesWithTheirPixels) {
   // bit 0; a page of both colours has black first.
   pcxfhead blank = DecodePcxHead(reinterpret_cast<const unsigned char*>(pcx[1].data()));
   ASSERT_TRUE(PcxWhiteIsZero(blank)) << "netpbm's blank page is not the case this test is for";
-  ASSERT_FALSE(PcxWhiteIsZero(DecodePcxHead(reinterpret_cast<const unsigned char*>(pcx[0].data()))));
+  ASSERT_FALSE(
+      PcxWhiteIsZero(DecodePcxHead(reinterpret_cast<const unsigned char*>(pcx[0].data()))));
 
   Put("NETPBM.DCX", Dcx(pcx));
   Result r = RunFlipsetBinary({"NETPBM.DCX", "OUT"});
@@ -240,8 +243,9 @@ TEST_F(InteropTest, NetpbmPagesGatheredInADcxBecomePageFilesWithTheirPixels) {
 // A CFAX set of a fine text page, a standard random page and a fine blank
 // page, and the pixels each has in a DCX.
 struct PageSet {
-  std::vector<std::pair<Rows, uint8_t>> pages = {
-      {TextRows(30, 1), kCfxFine}, {RandomRows(8, 1728, 2), kCfxStandard}, {WhiteRows(5), kCfxFine}};
+  std::vector<std::pair<Rows, uint8_t>> pages = {{TextRows(30, 1), kCfxFine},
+                                                 {RandomRows(8, 1728, 2), kCfxStandard},
+                                                 {WhiteRows(5), kCfxFine}};
   Rows InDcx(size_t k) const {
     return pages[k].second == kCfxStandard ? Doubled(pages[k].first) : pages[k].first;
   }
@@ -251,7 +255,8 @@ TEST_F(InteropTest, EveryPageOfAFlipsetDcxGivesItsPixelsInNetpbm) {
   REQUIRE_NETPBM();
   const PageSet set;
   for (size_t k = 0; k < set.pages.size(); ++k)
-    Put(PageFileName("", "", "IN", static_cast<int>(k) + 1), CfaxPage(set.pages[k].first, set.pages[k].second));
+    Put(PageFileName("", "", "IN", static_cast<int>(k) + 1),
+        CfaxPage(set.pages[k].first, set.pages[k].second));
   Result r = RunFlipsetBinary({"IN", "OUT.DCX"});
   ASSERT_EQ(r.status, 0) << r.out;
   for (size_t k = 0; k < set.pages.size(); ++k) {
@@ -274,7 +279,8 @@ TEST_F(InteropTest, ImageMagickOpensAFlipsetDcxAsItOpensAReferenceFile) {
   const PageSet set;
   std::vector<std::string> reference;
   for (size_t k = 0; k < set.pages.size(); ++k) {
-    Put(PageFileName("", "", "IN", static_cast<int>(k) + 1), CfaxPage(set.pages[k].first, set.pages[k].second));
+    Put(PageFileName("", "", "IN", static_cast<int>(k) + 1),
+        CfaxPage(set.pages[k].first, set.pages[k].second));
     reference.push_back(NetpbmPcx("REF" + std::to_string(k), set.InDcx(k), 1728));
   }
   Put("REF.DCX", Dcx(reference));
@@ -311,9 +317,10 @@ TEST_F(InteropTest, ImageMagicksColourPagesAreRefusedAndItsOneBitPagesConvert) {
   // white's bits under that palette, and netpbm reads it black as we do.)
   const Rows text = TextRows(40, 1);
   const std::string source = NetpbmPcx("TEXT", text, 1728);
-  ASSERT_FALSE(PcxWhiteIsZero(DecodePcxHead(reinterpret_cast<const unsigned char*>(source.data()))));
-  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("TEXT.PCX")) + " " + Quote(Host("TEXT.PBM")) +
-               " " + Quote(Host("MIXED.DCX")) + " 2>/dev/null"),
+  ASSERT_FALSE(
+      PcxWhiteIsZero(DecodePcxHead(reinterpret_cast<const unsigned char*>(source.data()))));
+  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("TEXT.PCX")) + " " +
+               Quote(Host("TEXT.PBM")) + " " + Quote(Host("MIXED.DCX")) + " 2>/dev/null"),
             0);
   const std::string mixed = Get("MIXED.DCX");
   ASSERT_EQ(DcxWord(mixed, 0), kDcxMagic);
@@ -332,8 +339,8 @@ TEST_F(InteropTest, ImageMagicksColourPagesAreRefusedAndItsOneBitPagesConvert) {
   EXPECT_FALSE(Has("OUT.002"));
   EXPECT_FALSE(TempLeft());
 
-  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("TEXT.PBM")) + " " + Quote(Host("COLOUR.DCX")) +
-               " 2>/dev/null"),
+  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("TEXT.PBM")) + " " +
+               Quote(Host("COLOUR.DCX")) + " 2>/dev/null"),
             0);
   r = RunFlipsetBinary({"COLOUR.DCX", "NEW"});
   EXPECT_EQ(r.status, 210);

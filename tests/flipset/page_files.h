@@ -34,7 +34,7 @@ struct PcxLayout {
   int width = kFaxLinePixels;
   int pixbits = 1;
   int planes = 1;
-  int linelen = 0;        // 0: the even byte count the width needs
+  int linelen = 0;  // 0: the even byte count the width needs
   int encoding = 1;
   bool white_is_zero = false;  // palette white at 0, black at 1, bit 0 white
   int header_lines = -1;       // the line count in the header; -1: the rows'

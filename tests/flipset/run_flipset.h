@@ -4,11 +4,10 @@
 #define FAXGATE_TESTS_FLIPSET_RUN_FLIPSET_H_
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
