@@ -379,8 +379,9 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
 int Dcx2Cfx() {
   infile = in_drive + in_dir + in_fname + in_ext;
   if (!cpy_buf || cpy_buf_len == 0) return kFlipNoMemory;
-  dos::UniqueHandle dcx(dos::OpenHandle(infile, dos::kOpenRead));
-  if (!dcx.valid()) return kFlipOpenInput;
+  const int handle = phopen(infile, kPhRead);
+  if (!handle) return kFlipOpenInput;
+  dos::UniqueHandle dcx(handle);
   // A file shorter than the table leaves the rest of it 0.
   if (ReadDcxTable(dcx.get(), &dcx_hdr) < 0) return kFlipRead;
   if (!DcxHasMagic(dcx_hdr)) return kFlipOpenInput;
