@@ -247,6 +247,25 @@ TEST_F(InboundTest, FailedDcxLeavesSinglePagesAndErrorsAreNamed) {
       << run.out;
 }
 
+TEST_F(InboundTest, PcxPagesAnEarlierFaxLeftDoNotJoinTheDcx) {
+  // An earlier fax of local number 2 had four pages; its DCX has gone to
+  // the mail side, its PCX work pages are still there.
+  for (int p = 1; p <= 4; ++p) g_.Write(Name("KVS/INCOMING/A%03dP%03d.PCX", 2, p), "earlier fax page");
+  g_.Board("Q2.GFQ", Queue({Received(8, 2)}));
+  g_.Board("A002P001.TIF.PAGES", "2");
+  ASSERT_EQ(g_.Mailhub().status, 0);
+  std::vector<ListItem> items = g_.Inlist();
+  ASSERT_EQ(items.size(), 1u);
+  std::string file = items[0].file_list();
+  std::string dcx = g_.Read("KVS/INCOMING/" + file.substr(std::string("INCOMING\\").size()));
+  const std::string page1 = "page 1 of A002P001.TIF\n";
+  const std::string page2 = "page 2 of A002P001.TIF\n";
+  ASSERT_GE(dcx.size(), 16u) << file;
+  EXPECT_EQ(dcx.substr(12, 4), std::string(4, '\0'));  // the table ends after two pages
+  EXPECT_EQ(dcx.substr(16), page1 + page2);
+  EXPECT_EQ(dcx.find("earlier fax"), std::string::npos);
+}
+
 TEST_F(InboundTest, PageCopiesStayWhenTheDcxLacksPages) {
   g_.Board("Q2.GFQ", Queue({Received(13, 3)}));
   g_.Board("A002P001.TIF.PAGES", "2");
