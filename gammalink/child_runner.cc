@@ -190,6 +190,11 @@ int CleanupJobFiles(std::string_view list_path) {
   while (ReadWholeLine(*list, &line)) {
     std::string page = FirstWord(line);
     if (page.empty()) continue;
+    // A pattern would take the pages of every fax it matches.
+    if (page.find_first_of("*?") != std::string::npos) {
+      ShowMessagef("Page file %s is no file name, left alone", page.c_str());
+      continue;
+    }
     if (!InGatewayOutgoing(page)) {
       ShowMessagef("Page file %s is not in OUTGOING, left alone", page.c_str());
       continue;

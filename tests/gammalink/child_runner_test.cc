@@ -206,6 +206,25 @@ TEST_F(ChildRunnerTest, CleanupTouchesNothingOutsideOutgoing) {
             std::string::npos)
       << out;
 
+  // A line that is a wildcard pattern names no page file of a fax.
+  for (const char* f : {"F001P001.TIF", "F002P001.TIF", "F002P002.TIF", "OTHER.TIF"}) {
+    g_.Write(std::string("KVS/OUTGOING/") + f, "x");
+  }
+  g_.Write("KVS/OUTGOING/WP000003.LST",
+           "C:\\KVS\\OUTGOING\\*.* \r\n"
+           "C:\\KVS\\OUTGOING\\F00?P001.TIF \r\n"
+           "C:\\KVS\\OUTGOING\\F001P001.TIF \r\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CleanupJobFiles("OUTGOING\\WP000003.LST"), 0);
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
+  for (const char* f : {"F002P001.TIF", "F002P002.TIF", "OTHER.TIF"}) {
+    EXPECT_TRUE(g_.Exists(std::string("KVS/OUTGOING/") + f)) << f;
+  }
+  EXPECT_NE(out.find(ConsoleLine("MAILHUB", "Page file C:\\KVS\\OUTGOING\\*.* is no file name, left alone")),
+            std::string::npos)
+      << out;
+
   // A job file elsewhere is not even read.
   g_.Write("KVS/SETUP/JOB.LST", "C:\\KVS\\OUTGOING\\F009P001.TIF \r\n");
   g_.Write("KVS/OUTGOING/F009P001.TIF", "x");
