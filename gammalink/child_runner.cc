@@ -1,6 +1,7 @@
 #include "gammalink/child_runner.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -161,9 +162,9 @@ int RunGcl(std::string_view script) {
     size_t at = 0;
     if (SearchFile(*log, kErrorCodeKey, &line, &at) == 0) {
       long code = std::strtol(line.c_str() + at, nullptr, 10);
-      // A log that names no failure must not turn a failed run into a
-      // queued job.
-      if (code != 0) status = static_cast<int>(code);
+      // A log that names no failure (or no number a status can hold) must
+      // not turn a failed run into a queued job.
+      if (code != 0 && code >= INT_MIN && code <= INT_MAX) status = static_cast<int>(code);
     } else {
       Debug("Expected errorcode not found in %s\n", kErrorCodeFile);
     }

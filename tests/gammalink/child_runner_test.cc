@@ -131,6 +131,7 @@ TEST_F(ChildRunnerTest, GclStatusComesFromTheErrorCodeLog) {
       {"1", nullptr, 1},
       {"1", "no key here\n", 1},
       {"255", "Current status: none\n", 255},
+      {"254", "Current status: 4294967296\n", 254},
   };
   for (const Case& c : cases) {
     g_.Board("GCL.RC", c.rc);
