@@ -227,6 +227,22 @@ TEST_F(InboundTest, LocalNumbersWrapAndSkipFilesAnEarlierFaxLeft) {
   }
 }
 
+TEST_F(InboundTest, FaxFindsNoLocalNumberWhenEveryOneHoldsAnEarlierFax) {
+  for (int n = 2; n <= 999; ++n) g_.Write(Name("KVS/INCOMING/A%03dP%03d.DCX", n, 1), "earlier");
+  g_.Board("Q2.GFQ", Queue({Received(5, 1)}));
+  RunResult r = g_.Mailhub();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(g_.Inlist().empty());
+  EXPECT_TRUE(g_.CallsOf("FAXC.EXE").empty());
+  EXPECT_EQ(g_.Read("GAMMA/RECV/A005P001.TIF"), PageContent(5, 1));
+  EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A005P001.TIF"));
+  for (int n : {2, 500, 999}) EXPECT_EQ(g_.Read(Name("KVS/INCOMING/A%03dP%03d.DCX", n, 1)), "earlier");
+  const std::string note =
+      "No free local number in INCOMING: the fax in C:\\GAMMA\\RECV\\A005P001.TIF stays where the board put it";
+  EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", note)), std::string::npos) << r.out;
+  EXPECT_NE(g_.Read("KVS/LOG/TRACE.LOG").find("\r\n " + note + "\r\n"), std::string::npos);
+}
+
 TEST_F(InboundTest, FailedDcxLeavesSinglePagesAndErrorsAreNamed) {
   QueueRecord r = Received(11, 2, "");
   r.set_result_code(3940);
