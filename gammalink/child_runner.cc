@@ -1,6 +1,7 @@
 #include "gammalink/child_runner.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -161,9 +162,9 @@ int RunGcl(std::string_view script) {
     size_t at = 0;
     if (SearchFile(*log, kErrorCodeKey, &line, &at) == 0) {
       long code = std::strtol(line.c_str() + at, nullptr, 10);
-      // A log that names no failure must not turn a failed run into a
-      // queued job.
-      if (code != 0) status = static_cast<int>(code);
+      // A log that names no failure (or no number a status can hold) must
+      // not turn a failed run into a queued job.
+      if (code != 0 && code >= INT_MIN && code <= INT_MAX) status = static_cast<int>(code);
     } else {
       Debug("Expected errorcode not found in %s\n", kErrorCodeFile);
     }
@@ -190,6 +191,11 @@ int CleanupJobFiles(std::string_view list_path) {
   while (ReadWholeLine(*list, &line)) {
     std::string page = FirstWord(line);
     if (page.empty()) continue;
+    // A pattern would take the pages of every fax it matches.
+    if (page.find_first_of("*?") != std::string::npos) {
+      ShowMessagef("Page file %s is no file name, left alone", page.c_str());
+      continue;
+    }
     if (!InGatewayOutgoing(page)) {
       ShowMessagef("Page file %s is not in OUTGOING, left alone", page.c_str());
       continue;

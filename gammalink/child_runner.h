@@ -57,8 +57,8 @@ int SearchFile(dos::Stream& in, std::string_view key, std::string* line, size_t*
 
 // Deletes the page files named by a page list (every file of each fax
 // number, F003P*.*) and then the list itself. Only files in the gateway
-// root's OUTGOING\ are touched: a list, or a line, naming anything else is
-// named on the console and left alone. 0 when the list was opened, -1 when
+// root's OUTGOING\ are touched: a list, or a line, naming anything else (or
+// a wildcard pattern) is named on the console and left alone. 0 when the list was opened, -1 when
 // not.
 int CleanupJobFiles(std::string_view list_path);
 

@@ -40,6 +40,15 @@ bool AppendPage(dos::Stream& dcx, const std::string& page, int64_t size) {
   return true;
 }
 
+// The PCX pages of a fax: its ".pcx" name with the last three characters of
+// the base name replaced by "???".
+std::string PcxPagePattern(const std::string& pcx) {
+  dos::PathParts parts;
+  dos::SplitPath(pcx, &parts);
+  parts.name = parts.name.substr(0, parts.name.size() >= 3 ? parts.name.size() - 3 : 0) + "???";
+  return dos::MergePath(parts);
+}
+
 }  // namespace
 
 int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
@@ -55,6 +64,11 @@ int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
   ShowMessage("Compressing TIFF file into a pre-PCX format, please wait...");
   status = RunProgram(kFaxcProgram, {"-e", "-v0", "-y1", work, tif});
   if (status != 0) return status;
+  // The PCX pages of this fax are found by the pattern of its name: pages an
+  // earlier fax of the same local number left must not join them.
+  std::string pattern = PcxPagePattern(pcx);
+  std::string stale = pattern;
+  DeleteFiles(&stale);
   ShowMessage("Converting TIFF file into PCX format, please wait...");
   status = RunProgram(kFaxcProgram, {"-b0", tif, pcx});
   if (status != 0) return status;
@@ -62,9 +76,7 @@ int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
   ShowMessage("Compressing PCX files into DCX format, please wait...");
   dos::PathParts parts;
   dos::SplitPath(pcx, &parts);
-  std::string dir = parts.drive + parts.dir;
-  parts.name = parts.name.substr(0, parts.name.size() >= 3 ? parts.name.size() - 3 : 0) + "???";
-  std::string pattern = dos::MergePath(parts);
+  const std::string dir = parts.drive + parts.dir;
   std::vector<dos::FoundFile> pages;
   dos::FindFiles(pattern, dos::kAttrNormal, &pages);
   // The page number is in the name: that is the order of the pages.

@@ -133,7 +133,7 @@ int MoveRecvFile(QueueRecord* record, const Routing& routing) {
     if (!LocalNumberInUse(letter, n)) local = n;
   }
   if (local == 0) {
-    TellAdministrator("No free local number in INCOMING for the fax in " + received + ": left with the board");
+    TellAdministrator("No free local number in INCOMING: the fax in " + received + " stays where the board put it");
     return -1;
   }
   std::string inbound_first;

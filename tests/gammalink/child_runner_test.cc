@@ -131,6 +131,7 @@ TEST_F(ChildRunnerTest, GclStatusComesFromTheErrorCodeLog) {
       {"1", nullptr, 1},
       {"1", "no key here\n", 1},
       {"255", "Current status: none\n", 255},
+      {"254", "Current status: 4294967296\n", 254},
   };
   for (const Case& c : cases) {
     g_.Board("GCL.RC", c.rc);
@@ -203,6 +204,25 @@ TEST_F(ChildRunnerTest, CleanupTouchesNothingOutsideOutgoing) {
   EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
   EXPECT_FALSE(g_.Exists("KVS/OUTGOING/WP000002.LST"));
   EXPECT_NE(out.find(ConsoleLine("MAILHUB", "Page file C:\\KVS\\SETUP\\KEEP.TIF is not in OUTGOING, left alone")),
+            std::string::npos)
+      << out;
+
+  // A line that is a wildcard pattern names no page file of a fax.
+  for (const char* f : {"F001P001.TIF", "F002P001.TIF", "F002P002.TIF", "OTHER.TIF"}) {
+    g_.Write(std::string("KVS/OUTGOING/") + f, "x");
+  }
+  g_.Write("KVS/OUTGOING/WP000003.LST",
+           "C:\\KVS\\OUTGOING\\*.* \r\n"
+           "C:\\KVS\\OUTGOING\\F00?P001.TIF \r\n"
+           "C:\\KVS\\OUTGOING\\F001P001.TIF \r\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CleanupJobFiles("OUTGOING\\WP000003.LST"), 0);
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
+  for (const char* f : {"F002P001.TIF", "F002P002.TIF", "OTHER.TIF"}) {
+    EXPECT_TRUE(g_.Exists(std::string("KVS/OUTGOING/") + f)) << f;
+  }
+  EXPECT_NE(out.find(ConsoleLine("MAILHUB", "Page file C:\\KVS\\OUTGOING\\*.* is no file name, left alone")),
             std::string::npos)
       << out;
 

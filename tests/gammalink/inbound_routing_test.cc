@@ -227,6 +227,22 @@ TEST_F(InboundTest, LocalNumbersWrapAndSkipFilesAnEarlierFaxLeft) {
   }
 }
 
+TEST_F(InboundTest, FaxFindsNoLocalNumberWhenEveryOneHoldsAnEarlierFax) {
+  for (int n = 2; n <= 999; ++n) g_.Write(Name("KVS/INCOMING/A%03dP%03d.DCX", n, 1), "earlier");
+  g_.Board("Q2.GFQ", Queue({Received(5, 1)}));
+  RunResult r = g_.Mailhub();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(g_.Inlist().empty());
+  EXPECT_TRUE(g_.CallsOf("FAXC.EXE").empty());
+  EXPECT_EQ(g_.Read("GAMMA/RECV/A005P001.TIF"), PageContent(5, 1));
+  EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A005P001.TIF"));
+  for (int n : {2, 500, 999}) EXPECT_EQ(g_.Read(Name("KVS/INCOMING/A%03dP%03d.DCX", n, 1)), "earlier");
+  const std::string note =
+      "No free local number in INCOMING: the fax in C:\\GAMMA\\RECV\\A005P001.TIF stays where the board put it";
+  EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", note)), std::string::npos) << r.out;
+  EXPECT_NE(g_.Read("KVS/LOG/TRACE.LOG").find("\r\n " + note + "\r\n"), std::string::npos);
+}
+
 TEST_F(InboundTest, FailedDcxLeavesSinglePagesAndErrorsAreNamed) {
   QueueRecord r = Received(11, 2, "");
   r.set_result_code(3940);
@@ -245,6 +261,25 @@ TEST_F(InboundTest, FailedDcxLeavesSinglePagesAndErrorsAreNamed) {
                                                 "Remote fax disconnected\n")),
             std::string::npos)
       << run.out;
+}
+
+TEST_F(InboundTest, PcxPagesAnEarlierFaxLeftDoNotJoinTheDcx) {
+  // An earlier fax of local number 2 had four pages; its DCX has gone to
+  // the mail side, its PCX work pages are still there.
+  for (int p = 1; p <= 4; ++p) g_.Write(Name("KVS/INCOMING/A%03dP%03d.PCX", 2, p), "earlier fax page");
+  g_.Board("Q2.GFQ", Queue({Received(8, 2)}));
+  g_.Board("A002P001.TIF.PAGES", "2");
+  ASSERT_EQ(g_.Mailhub().status, 0);
+  std::vector<ListItem> items = g_.Inlist();
+  ASSERT_EQ(items.size(), 1u);
+  std::string file = items[0].file_list();
+  std::string dcx = g_.Read("KVS/INCOMING/" + file.substr(std::string("INCOMING\\").size()));
+  const std::string page1 = "page 1 of A002P001.TIF\n";
+  const std::string page2 = "page 2 of A002P001.TIF\n";
+  ASSERT_GE(dcx.size(), 16u) << file;
+  EXPECT_EQ(dcx.substr(12, 4), std::string(4, '\0'));  // the table ends after two pages
+  EXPECT_EQ(dcx.substr(16), page1 + page2);
+  EXPECT_EQ(dcx.find("earlier fax"), std::string::npos);
 }
 
 TEST_F(InboundTest, PageCopiesStayWhenTheDcxLacksPages) {

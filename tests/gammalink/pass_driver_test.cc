@@ -151,6 +151,7 @@ TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
     ems.set_text(kServiceField, "EMS");
     items.push_back(ems);
   }
+  items.push_back(GammaSite::FaxItem(41, "A.TXT", "P0"));  // behind the failed write
   g.WriteOutlist(items);
   std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
   ASSERT_GT(before.size(), 60000u);
@@ -163,6 +164,10 @@ TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
   const std::string note = "OUTLIST kept as it was: an item could not be written to its replacement";
   EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", note)), std::string::npos) << r.out;
   EXPECT_NE(g.Read("KVS/LOG/TRACE.LOG").find("\r\n " + note + "\r\n"), std::string::npos);
+  // Nothing is submitted after the failed write.
+  auto gcl = g.CallsOf("GCL.EXE");
+  EXPECT_EQ(gcl.size(), 1u);
+  EXPECT_EQ(g.Read("BOARD/SCRIPT1.CMD").find("NOTIFY 41"), std::string::npos);
 }
 
 }  // namespace
