@@ -96,9 +96,16 @@ int PrintFaxQueue(int count) {
       ShowMessagef("Error printing %s -- check printer.\n", name.c_str());
       break;
     }
+    // A fax left in the queue would be found, and printed, again and
+    // again: also when the print path missed the queue (a gateway root
+    // other than \KVS).
+    const std::string first_page = "OUTTRAY\\" + name;
     if (DeleteFiles(&print_path) > 0) {
-      // The fax would be found, and printed, again and again.
       ShowMessagef("ERROR : %s not deleted", print_path.c_str());
+      break;
+    }
+    if (FileExists(first_page)) {
+      ShowMessagef("ERROR : %s not deleted", first_page.c_str());
       break;
     }
     ++printed;
