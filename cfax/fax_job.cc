@@ -26,8 +26,6 @@ namespace {
 
 // file_list is read through a copy of this size, as the field holds.
 constexpr size_t kFileListCopy = 539;
-// Longest current directory remembered around a conversion.
-constexpr size_t kDirectoryMax = 80;
 // DCX pages with more lines per inch than this are fine pages.
 constexpr int kFineLinesPerInch = 150;
 
@@ -210,9 +208,11 @@ int ConvertFile(std::string_view path, std::string* converted, int font, int mod
   const std::string attachment(path);
   MoveFile(attachment, kConvertInput);
   ShowMessagef("Converting  %s ", attachment.c_str());
+  // The directory is remembered whole, however long: the pass must come
+  // back to the gateway root, or every relative path after it goes astray.
   std::string here;
-  bool remembered = dos::CurrentDosDirectory(&here) && here.size() <= kDirectoryMax;
-  dos::ChangeDirectory(kBoardDir);
+  bool remembered = dos::CurrentDosDirectory(&here);
+  if (remembered) dos::ChangeDirectory(kBoardDir);
   int rc = RunBoardProgram(kConvertProgram, {kConvertInput, type, resolution});
   if (remembered) dos::ChangeDirectory(here);
   MoveFile(kConvertInput, attachment);

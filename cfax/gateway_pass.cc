@@ -67,7 +67,14 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
 void RewriteOutList(PassContext* pass) {
   dos::StreamPtr list = OpenList(kOutList);
   if (!list) return;  // left unchanged
+  const std::string tmp = std::string(kOutList) + ".TMP";
   dos::StreamPtr replacement = OpenNewList(kOutList);
+  // Each write is flushed at once: a list the disk does not take must be
+  // found out before the next fax goes, not when the list is closed.
+  if (replacement && replacement->Flush() != 0) {
+    CloseList(std::move(replacement));
+    dos::DeleteFile(tmp);
+  }
   if (!replacement) {
     list->Close();
     ReportToAdmin("OUTLIST cannot be rewritten: no fax sent in this run");
@@ -80,7 +87,7 @@ void RewriteOutList(PassContext* pass) {
     bool work = IsOwnService(item, pass->fax_services) && IsDue(item) &&
                 item.status() == kStatusPending && item.attempts_left() > 0;
     if (work) WorkOnItem(pass, &item);
-    if (WriteList(*replacement, item) != 0) {
+    if (WriteList(*replacement, item) != 0 || replacement->Flush() != 0) {
       written = false;
       break;
     }
@@ -90,7 +97,6 @@ void RewriteOutList(PassContext* pass) {
   if (!written) {
     // A fax sent in this run may go again on the next: the lesser harm
     // than losing the items after the one that could not be written.
-    std::string tmp = std::string(kOutList) + ".TMP";
     dos::DeleteFile(tmp);
     ReportToAdmin("OUTLIST write failed: old OUTLIST kept, no more faxes sent");
     return;

@@ -25,7 +25,6 @@ namespace {
 constexpr const char kVersion[] = "Version 2.3";
 constexpr const char kTag[] = "SHEETOUT";
 constexpr const char kEdition[] = " ";
-constexpr size_t kDirectoryMax = 80;
 
 }  // namespace
 
@@ -86,9 +85,10 @@ int PrintFaxQueue(int count) {
     std::string print_path = "\\KVS\\OUTTRAY\\" + match;
     Debug("printpath = %s\n", print_path.c_str());
     ShowMessagef("Printing incoming fax %s\n", name.c_str());
+    // Remembered whole, however long, so the queue is found again after.
     std::string here;
-    bool remembered = dos::CurrentDosDirectory(&here) && here.size() <= kDirectoryMax;
-    dos::ChangeDirectory(cfax::kBoardDir);
+    bool remembered = dos::CurrentDosDirectory(&here);
+    if (remembered) dos::ChangeDirectory(cfax::kBoardDir);
     int rc = RunPrintProgram(cfax::kPrintProgram, {print_path});
     ShowLine("\n");
     if (remembered) dos::ChangeDirectory(here);
@@ -96,9 +96,16 @@ int PrintFaxQueue(int count) {
       ShowMessagef("Error printing %s -- check printer.\n", name.c_str());
       break;
     }
+    // A fax left in the queue would be found, and printed, again and
+    // again: also when the print path missed the queue (a gateway root
+    // other than \KVS).
+    const std::string first_page = "OUTTRAY\\" + name;
     if (DeleteFiles(&print_path) > 0) {
-      // The fax would be found, and printed, again and again.
       ShowMessagef("ERROR : %s not deleted", print_path.c_str());
+      break;
+    }
+    if (FileExists(first_page)) {
+      ShowMessagef("ERROR : %s not deleted", first_page.c_str());
       break;
     }
     ++printed;

@@ -360,9 +360,17 @@ class CfaxSite {
     return names;
   }
 
+  // Later runs may write files of at most this many bytes (a full disk);
+  // a write beyond fails instead of ending the program.
+  void LimitFileSize(int kilobytes) {
+    // 512-byte blocks in some shells, 1024-byte in others: the test picks
+    // a limit that holds either way.
+    run_prefix_ = "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; ";
+  }
+
   // Runs a program of the build in the gateway root.
   RunResult Run(const std::string& program, const std::vector<std::string>& args) {
-    std::string cmd = Quote(std::string(FAXGATE_BIN_DIR) + "/" + program);
+    std::string cmd = run_prefix_ + Quote(std::string(FAXGATE_BIN_DIR) + "/" + program);
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd +=
         " </dev/null >" + Quote(site_.Host("stdout.txt")) + " 2>" + Quote(site_.Host("stderr.txt"));
@@ -383,6 +391,7 @@ class CfaxSite {
  private:
   TempSite site_;
   tools::SetupConfig config_;
+  std::string run_prefix_;
 };
 
 // The console line of a text, as the programs show it.

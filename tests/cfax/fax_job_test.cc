@@ -2,6 +2,9 @@
 #include "cfax/fax_job.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "dos/curdir.h"
 
 #include "tests/cfax/cfax_site.h"
 
@@ -63,6 +66,27 @@ TEST(FaxJobTest, CopyLeavesTheSetAndFailsOnAPageAlreadyThere) {
   EXPECT_EQ(faxgate::cfax::MoveConvFiles("SET\\S.001", "OUTGOING\\5.001"), -1);
   EXPECT_EQ(site.site().ReadFile("KVS/OUTGOING/5.002"), "older");
   EXPECT_EQ(site.site().ReadFile("KVS/SET/S.002"), "two");
+}
+
+TEST(FaxJobTest, ConversionReturnsToADeepGatewayRoot) {
+  // A current directory longer than a DOS path buffer is still the one the
+  // pass works in after CONVERT ran in \CFAX.
+  CfaxSite site;
+  const std::string deep = "KVS/" + std::string(60, 'D') + "/" + std::string(40, 'E');
+  site.site().MakeDir(deep);
+  site.site().WriteFile(deep + "/NOTE.TXT", "words");
+  site.ConverterPages("t", {faxgate::testing::PageBytes("bb")});
+  ASSERT_EQ(chdir(site.site().Host(deep).c_str()), 0);
+  std::string before;
+  ASSERT_TRUE(dos::CurrentDosDirectory(&before));
+  ASSERT_GT(before.size(), 80u);
+  std::string converted;
+  EXPECT_EQ(faxgate::cfax::ConvertFile("NOTE.TXT", &converted, 0, 1), 0);
+  EXPECT_EQ(converted, "\\CFAX\\TMP~FILE.001");
+  std::string after;
+  ASSERT_TRUE(dos::CurrentDosDirectory(&after));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(site.site().ReadFile(deep + "/NOTE.TXT"), "words");
 }
 
 }  // namespace

@@ -344,6 +344,7 @@ TEST(DecodeCsidTest, ReadableFormOfTheStoredIdentifier) {
     const char* readable;
   } cases[] = {
       {StoredCsid("+41 1 234"), 0, "+411234"},
+      {"\x4C\x8C", 0, "12"},  // '2' and '1' bit-reversed, in reverse order
       {StoredCsid("12"), 5, "12"},
       {"ABC", -1, "ABC"},
       {"", 0, "unknown CSID"},

@@ -2,6 +2,8 @@
 // replaced by scripted stand-ins.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "tests/cfax/cfax_site.h"
@@ -440,6 +442,48 @@ TEST_F(OutboundRunTest, OutlistThatCannotBeRewrittenSendsNothing) {
   const char* text = "OUTLIST cannot be rewritten: no fax sent in this run";
   EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text)));
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(OutboundRunTest, FullDiskUnderTheNewOutlistStopsTheSending) {
+  const struct {
+    int limit;     // kilobytes a file may take; 0: the new list takes nothing
+    size_t sends;  // a fax that went before its item failed goes again next run
+    const char* text;
+  } cases[] = {
+      {0, 0, "OUTLIST cannot be rewritten: no fax sent in this run"},
+      {2, 1, "OUTLIST write failed: old OUTLIST kept, no more faxes sent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    CfaxSite site;
+    std::vector<ListItem> items;
+    for (int16_t i = 1; i <= 3; ++i) {
+      OutItem o;
+      o.number = i;
+      o.files = "";
+      items.push_back(MakeItem(o));
+    }
+    site.WriteOutList(items);
+    const std::string before = site.site().ReadFile("KVS/TRANSITLIST/OUTLIST");
+    if (c.limit > 0) {
+      site.LimitFileSize(c.limit);
+    } else {
+      ASSERT_EQ(symlink("/dev/full", site.site().Host("KVS/TRANSITLIST/OUTLIST.TMP").c_str()), 0);
+    }
+    RunResult r = site.Run("mailhub-cfax", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Count(r.out, Line("MAILHUB", "Sending mail when line is clear")), c.sends);
+    EXPECT_EQ(site.site().ReadFile("KVS/TRANSITLIST/OUTLIST"), before);
+    EXPECT_FALSE(site.site().Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", c.text)));
+    EXPECT_TRUE(Contains(site.site().ReadFile("KVS/LOG/TRACE.LOG"), c.text));
+  }
 }
 
 TEST_F(OutboundRunTest, ItemsKeepTheirOrderAndCount) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 
 #include "tests/cfax/cfax_site.h"
@@ -144,6 +146,21 @@ TEST_F(SheetoutRunTest, DebugShowsTheCountAndTheCommandLine) {
                        "printpath = \\KVS\\OUTTRAY\\12.???\n"));
   EXPECT_TRUE(Contains(r.out, "Spawning \\CFAX\\SHEETOUT.EXE \\KVS\\OUTTRAY\\12.??? \n"));
   EXPECT_EQ(r.err, "SHEETOUT - Version 2.3 \n");
+}
+
+TEST_F(SheetoutRunTest, FaxThatStaysQueuedAfterItsPrintIsNotPrintedAgain) {
+  // Run in a gateway root other than \KVS, the print path names another
+  // directory: the queued fax is not removed, so it must not be printed
+  // once for every count.
+  site_.site().MakeDir("GATE/OUTTRAY");
+  ASSERT_EQ(chdir(site_.site().Host("GATE").c_str()), 0);
+  site_.WriteSetup();
+  site_.site().WriteFile("GATE/OUTTRAY/5.001", "page");
+  RunResult r = Sheetout({"-P3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(site_.Starts("SHEETOUT").size(), 1u);
+  EXPECT_TRUE(Contains(r.out, Line("SHEETOUT", "ERROR : OUTTRAY\\5.001 not deleted")));
+  EXPECT_TRUE(site_.site().Exists("GATE/OUTTRAY/5.001"));
 }
 
 TEST_F(SheetoutRunTest, MissingPrintProgramEndsWithFour) {
