@@ -153,11 +153,16 @@ int SearchFile(dos::Stream& in, std::string_view key, std::string* line, size_t*
 
 int RunGcl(std::string_view script) {
   const std::string name(script);
+  // An interpreter that fails before its script's own delete line would
+  // leave the previous job's status to be read as this one's.
+  const bool earlier_log = FileExists(kErrorCodeFile) && dos::DeleteFile(kErrorCodeFile) != 0;
   int status = RunProgram(kGclProgram, {name, ">", kGclTalkFile});
   if (status == 0) return 0;
 
-  dos::StreamPtr log = dos::Stream::Open(kErrorCodeFile, "rt");
-  if (log) {
+  dos::StreamPtr log = earlier_log ? nullptr : dos::Stream::Open(kErrorCodeFile, "rt");
+  if (earlier_log) {
+    Debug("Old %s could not be deleted, not read\n", kErrorCodeFile);
+  } else if (log) {
     std::string line;
     size_t at = 0;
     if (SearchFile(*log, kErrorCodeKey, &line, &at) == 0) {

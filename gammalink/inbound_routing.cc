@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kFirstLocalNumber = 2;
 constexpr int kLastLocalNumber = 999;
+constexpr int kMaxReceivedPages = 999;
 constexpr size_t kMaxRecipient = 64;
 constexpr const char kNone[] = "( )";
 
@@ -252,6 +253,12 @@ int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist) {
     const std::string received = record.received_file();
     if (!IsBoardPageFile(received)) {
       TellAdministrator("Received fax record names " + received + ", not a board page: skipped");
+      continue;
+    }
+    // Page numbers have three digits in every page name.
+    if (record.pages_received() > kMaxReceivedPages) {
+      TellAdministrator("Received fax record of " + received + " gives " + std::to_string(record.pages_received()) +
+                        " pages: skipped");
       continue;
     }
     if (MoveRecvFile(&record, routing) != 0) continue;

@@ -77,10 +77,27 @@ std::string Printf(const char* format, ...) {
 }  // namespace
 
 FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
-  // Stale copies must never be read as this pass's.
-  for (const char* file : {kPendingQueueFile, kSentQueueFile, kReceivedQueueFile}) {
-    if (FileExists(file) && dos::DeleteFile(file) != 0) {
+  FlushOutcome outcome;
+  // Stale copies must never be read as this pass's. One that stays could
+  // not be told from a new copy, and the Sent flush purges what it copies:
+  // its queue is left to the board for a later pass.
+  struct Copy {
+    const char* file;
+    const char* queue;
+    bool* stale;
+  };
+  const Copy copies[] = {
+      {kPendingQueueFile, "Pend", &outcome.pending_stale},
+      {kSentQueueFile, "Sent", &outcome.sent_stale},
+      {kReceivedQueueFile, nullptr, nullptr},
+  };
+  for (const Copy& copy : copies) {
+    if (FileExists(copy.file) && dos::DeleteFile(copy.file) != 0) {
       ShowMessage("QFLUSH/GCLLOG deletion error - possible sync problems!!\n");
+      if (!copy.stale) continue;
+      *copy.stale = true;
+      ShowMessagef("%s of an earlier pass cannot be deleted: the %s queue is neither flushed nor read in this pass",
+                   copy.file, copy.queue);
     }
   }
   static const FlushRun kRuns[] = {
@@ -89,11 +106,10 @@ FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
       {true, true, kQueueControlDone, kControlDoneQueueFile, "Control Done queue flushed -- return status %d\n"},
       {true, false, kQueueReceived, kReceivedQueueFile, "Receive queue flushed -- return status %d\n"},
   };
-  FlushOutcome outcome;
   bool control_done_good = false;
   if (request.outbound) {
-    outcome.last_status = RunFlush(pass, kRuns[0], true, &outcome.pending_good);
-    outcome.last_status = RunFlush(pass, kRuns[1], true, &outcome.sent_good);
+    if (!outcome.pending_stale) outcome.last_status = RunFlush(pass, kRuns[0], true, &outcome.pending_good);
+    if (!outcome.sent_stale) outcome.last_status = RunFlush(pass, kRuns[1], true, &outcome.sent_good);
     outcome.last_status = RunFlush(pass, kRuns[2], true, &control_done_good);
   }
   if (request.received) {
@@ -107,12 +123,12 @@ int ReadQueueRecord(dos::Stream& queue, QueueRecord* record) {
   return queue.Read(record->bytes.data(), record->bytes.size()) == record->bytes.size() ? 0 : -1;
 }
 
-int FindJobRecord(const PassContext& pass, int event, QueueRecord* record) {
-  if (SearchQueue(pass, kSentQueueFile, "SENTQ", event, record)) {
+int FindJobRecord(const PassContext& pass, int event, QueueRecord* record, const FlushOutcome& flushed) {
+  if (!flushed.sent_stale && SearchQueue(pass, kSentQueueFile, "SENTQ", event, record)) {
     record->set_queue_number(kQueueSent);
     return 0;
   }
-  if (SearchQueue(pass, kPendingQueueFile, "PENDQ", event, record)) {
+  if (!flushed.pending_stale && SearchQueue(pass, kPendingQueueFile, "PENDQ", event, record)) {
     record->set_queue_number(kQueuePending);
     return 0;
   }
@@ -123,7 +139,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
   pass->now = dos::Now();
   const int event = item->event_number();
   QueueRecord record;
-  if (FindJobRecord(*pass, event, &record) != 0) {
+  if (FindJobRecord(*pass, event, &record, flushed) != 0) {
     Debug("Cannot find record of event %d\n", event);
     if (!flushed.pending_good || !flushed.sent_good) {
       // The board may still hold the job: look again next pass.

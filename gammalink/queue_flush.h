@@ -24,12 +24,15 @@ struct FlushRequest {
 };
 
 // What the flushes gave. A flush is good when it ended with 0 and left its
-// copy.
+// copy. A stale copy is one an earlier pass left that could not be deleted:
+// its queue is not flushed and the copy is not read.
 struct FlushOutcome {
   int last_status = 0;
   bool pending_good = false;
   bool sent_good = false;
   bool received_good = false;
+  bool pending_stale = false;
+  bool sent_stale = false;
 };
 
 FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request);
@@ -38,8 +41,8 @@ FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request);
 int ReadQueueRecord(dos::Stream& queue, QueueRecord* record);
 
 // The job of an event: 0 when found in SENT.GFQ (queue number set to 3) or
-// else in PEND.GFQ (set to 1), -1 when in neither.
-int FindJobRecord(const PassContext& pass, int event, QueueRecord* record);
+// else in PEND.GFQ (set to 1), -1 when in neither. A stale copy is not read.
+int FindJobRecord(const PassContext& pass, int event, QueueRecord* record, const FlushOutcome& flushed);
 
 // Updates a submitted item from its job's record: confirmed, failed (tried
 // again or rejected), still waiting, or gone. A job found in neither copy

@@ -123,6 +123,7 @@ TEST_F(ChildRunnerTest, GclStatusComesFromTheErrorCodeLog) {
     const char* rc;
     const char* errcode;  // nullptr: no ERRCODE.LOG
     int status;
+    const char* earlier = nullptr;  // the ERRCODE.LOG an earlier run left
   };
   const Case cases[] = {
       {"0", "Current status: 3912\n", 0},
@@ -132,12 +133,16 @@ TEST_F(ChildRunnerTest, GclStatusComesFromTheErrorCodeLog) {
       {"1", "no key here\n", 1},
       {"255", "Current status: none\n", 255},
       {"254", "Current status: 4294967296\n", 254},
+      // The interpreter failed before its script made a log.
+      {"1", nullptr, 1, "Current status: 3912\n"},
+      {"0", nullptr, 0, "Current status: 3912\n"},
   };
   for (const Case& c : cases) {
     g_.Board("GCL.RC", c.rc);
     std::remove(g_.site().Host("BOARD/GCL.ERRCODE").c_str());
     std::remove(g_.site().Host("KVS/ERRCODE.LOG").c_str());
     if (c.errcode) g_.Board("GCL.ERRCODE", c.errcode);
+    if (c.earlier) g_.Write("KVS/ERRCODE.LOG", c.earlier);
     g_.Write("KVS/SUBMIT.CMD", "EXIT\n");
     ::testing::internal::CaptureStdout();
     int status = RunGcl("SUBMIT.CMD");
@@ -150,6 +155,7 @@ TEST_F(ChildRunnerTest, GclStatusComesFromTheErrorCodeLog) {
                                                 " with SUBMIT.CMD\n"));
     }
     EXPECT_EQ(g_.Read("KVS/GCLTALK.LOG"), "gcl talks\n");
+    EXPECT_EQ(g_.Exists("KVS/ERRCODE.LOG"), c.errcode != nullptr) << c.rc;
   }
   auto calls = g_.CallsOf("GCL.EXE");
   ASSERT_FALSE(calls.empty());

@@ -346,6 +346,37 @@ TEST_F(InboundTest, RecordsThatNameNoBoardPageAreSkipped) {
   EXPECT_EQ(g_.Read("KVS/NEXTFILE"), "2");
 }
 
+TEST_F(InboundTest, RecordsOfMoreThan999PagesAreSkipped) {
+  // 65535 is the count -1 of a signed reading.
+  for (int pages : {1000, 3000, 65535}) {
+    GammaSite g;
+    g.WriteSetup(GammaSite::DefaultSetup());
+    QueueRecord bad;
+    bad.set_received_file("C:\\GAMMA\\RECV\\A030P001.TIF");
+    bad.set_pages_received(static_cast<uint16_t>(pages));
+    g.Write("GAMMA/RECV/A030P001.TIF", "page one");
+    QueueRecord good;
+    good.set_received_file("C:\\GAMMA\\RECV\\A031P001.TIF");
+    good.set_pages_received(1);
+    g.Write("GAMMA/RECV/A031P001.TIF", "good");
+    g.Board("Q2.GFQ", Queue({bad, good}));
+    RunResult r = g.Mailhub({"/t"});
+    ASSERT_EQ(r.status, 0);
+    std::vector<ListItem> items = g.Inlist();
+    ASSERT_EQ(items.size(), 1u) << pages;
+    EXPECT_EQ(items[0].file_list(), "INCOMING\\4.DCX");
+    EXPECT_EQ(items[0].notice_text(), "1 page fax received from unknown CSID");
+    EXPECT_EQ(g.Read("GAMMA/RECV/A030P001.TIF"), "page one");
+    EXPECT_FALSE(g.Exists("KVS/OUTTRAY/A030P001.TIF"));
+    EXPECT_EQ(g.Read("KVS/NEXTFILE"), "2");
+    const std::string note = "Received fax record of C:\\GAMMA\\RECV\\A030P001.TIF gives " + std::to_string(pages) +
+                             " pages: skipped";
+    EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", note)), std::string::npos) << r.out;
+    EXPECT_NE(g.Read("KVS/LOG/TRACE.LOG").find(" TO ADMIN: GATEADMIN\r\n\r\n " + note + "\r\n"),
+              std::string::npos);
+  }
+}
+
 TEST_F(InboundTest, InlistThatCannotTakeItemsLeavesTheFaxesWithTheBoard) {
   g_.Board("Q2.GFQ", Queue({Received(7, 1)}));
   g_.Write("KVS/TRANSITLIST/INLIST", "bad");

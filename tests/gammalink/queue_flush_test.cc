@@ -1,6 +1,7 @@
 // Queue flushes and status checks of submitted faxes in whole passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,46 @@ TEST_F(QueueFlushTest, JobMissingAfterAFailedFlushStaysSubmitted) {
     EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "Event 17 kept as submitted: the " + which + " queue flush failed")),
               std::string::npos)
         << c.control << r.out;
+  }
+}
+
+TEST_F(QueueFlushTest, StaleCopyThatCannotBeDeletedIsNeitherFlushedNorRead) {
+  // A directory of the copy's name stands for an old copy that cannot be
+  // deleted.
+  struct Case {
+    const char* copy;
+    const char* queue;  // the board's queue holding the job
+    const char* which;
+    Words skipped;      // the flush not run
+  };
+  const Case cases[] = {
+      {"SENT.GFQ", "Q3.GFQ", "Sent", {"GFQFLUSH.EXE", "-p1", "-u\"PALLEX\"", "3", "SENT.GFQ"}},
+      {"PEND.GFQ", "Q1.GFQ", "Pend", {"GFQFLUSH.EXE", "-u\"PALLEX\"", "1", "PEND.GFQ"}},
+  };
+  for (const Case& c : cases) {
+    GammaSite g;
+    g.WriteSetup(GammaSite::DefaultSetup());
+    g.site().MakeDir(std::string("KVS/") + c.copy);
+    g.Board(c.queue, Queue({JobRecord(17, 0)}));
+    const ListItem submitted = SubmittedItem(17, 3);
+    g.WriteOutlist({submitted});
+    RunResult r = g.Mailhub();
+    ASSERT_EQ(r.status, 0);
+    std::vector<ListItem> items = g.Outlist();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].bytes, submitted.bytes) << c.copy;
+    // The board keeps the job's record for a later pass.
+    EXPECT_TRUE(g.Exists(std::string("BOARD/") + c.queue)) << c.copy;
+    auto calls = g.CallsOf("GFQFLUSH.EXE");
+    EXPECT_EQ(calls.size(), 3u) << c.copy;
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), c.skipped), calls.end()) << c.copy;
+    for (const std::string& line :
+         {std::string("QFLUSH/GCLLOG deletion error - possible sync problems!!\n"),
+          std::string(c.copy) + " of an earlier pass cannot be deleted: the " + c.which +
+              " queue is neither flushed nor read in this pass",
+          "Event 17 kept as submitted: the " + std::string(c.which) + " queue flush failed"}) {
+      EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", line)), std::string::npos) << line << r.out;
+    }
   }
 }
 
