@@ -116,7 +116,7 @@ int RunPass(PassContext* pass) {
   }
   FlushOutcome flushed = FlushQueues(*pass, request);
   if (request.outbound) RewriteOutlist(pass, std::move(in), std::move(out), flushed);
-  if (request.received) RouteReceivedFaxes(pass, inlist.get());
+  if (request.received && !flushed.received_stale) RouteReceivedFaxes(pass, inlist.get());
   if (inlist && CloseList(std::move(inlist)) != 0) {
     TellAdministrator("INLIST could not be written whole: check the received faxes in INCOMING");
   }

@@ -89,12 +89,11 @@ FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
   const Copy copies[] = {
       {kPendingQueueFile, "Pend", &outcome.pending_stale},
       {kSentQueueFile, "Sent", &outcome.sent_stale},
-      {kReceivedQueueFile, nullptr, nullptr},
+      {kReceivedQueueFile, "Receive", &outcome.received_stale},
   };
   for (const Copy& copy : copies) {
     if (FileExists(copy.file) && dos::DeleteFile(copy.file) != 0) {
       ShowMessage("QFLUSH/GCLLOG deletion error - possible sync problems!!\n");
-      if (!copy.stale) continue;
       *copy.stale = true;
       ShowMessagef("%s of an earlier pass cannot be deleted: the %s queue is neither flushed nor read in this pass",
                    copy.file, copy.queue);
@@ -112,7 +111,7 @@ FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
     if (!outcome.sent_stale) outcome.last_status = RunFlush(pass, kRuns[1], true, &outcome.sent_good);
     outcome.last_status = RunFlush(pass, kRuns[2], true, &control_done_good);
   }
-  if (request.received) {
+  if (request.received && !outcome.received_stale) {
     outcome.last_status = RunFlush(pass, kRuns[3], pass.own_receive_only, &outcome.received_good);
   }
   return outcome;

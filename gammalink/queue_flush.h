@@ -33,6 +33,7 @@ struct FlushOutcome {
   bool received_good = false;
   bool pending_stale = false;
   bool sent_stale = false;
+  bool received_stale = false;
 };
 
 FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request);

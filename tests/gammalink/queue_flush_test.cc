@@ -331,6 +331,23 @@ TEST_F(QueueFlushTest, StaleCopyThatCannotBeDeletedIsNeitherFlushedNorRead) {
   }
 }
 
+TEST_F(QueueFlushTest, StaleReceivedCopyThatCannotBeDeletedIsNeitherFlushedNorRouted) {
+  // Routing an old RECV.GFQ again would announce its faxes twice, and the
+  // Received flush purges what it copies: the board keeps its records.
+  g_.site().MakeDir("KVS/RECV.GFQ");
+  g_.WriteOutlist({});
+  RunResult r = g_.Mailhub();
+  ASSERT_EQ(r.status, 0);
+  for (const Words& call : g_.CallsOf("GFQFLUSH.EXE")) {
+    EXPECT_EQ(std::find(call.begin(), call.end(), "RECV.GFQ"), call.end());
+  }
+  EXPECT_EQ(g_.CallsOf("GFQFLUSH.EXE").size(), 3u);
+  EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "RECV.GFQ of an earlier pass cannot be deleted: the Receive queue is "
+                                               "neither flushed nor read in this pass")),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(QueueFlushTest, BadOutlistRunsOnlyTheReceivedFlush) {
   g_.Board("Q3.GFQ", Queue({JobRecord(17, 0)}));
   g_.Write("KVS/TRANSITLIST/OUTLIST", "short");
