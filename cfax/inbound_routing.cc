@@ -226,6 +226,9 @@ int faxinroute(PassContext* pass) {
 
   int documents = 0;
   int pages = 0;
+  // The board's logs go only when every record in them was routed: a fax
+  // left in \CFAX needs its record on the next pass.
+  bool keep_logs = false;
   unsigned char bytes[rxrec::kRecordSize];
   while (log->Read(bytes, sizeof bytes) == sizeof bytes) {
     const ReceiveRecord record = DecodeReceiveRecord(bytes);
@@ -237,6 +240,7 @@ int faxinroute(PassContext* pass) {
     std::string name;
     if (NextIncomingName(&name) != 0) {
       ReportToAdmin("INCOMING has no free fax number: received faxes left in \\CFAX");
+      keep_logs = true;
       break;
     }
     std::string base;
@@ -249,7 +253,6 @@ int faxinroute(PassContext* pass) {
       if (MoveFile(from, Absolute(IncomingPage(n, i))) != 0) {
         ShowMessagef("ERROR : %s not moved", from.c_str());
       }
-      ++pages;
     }
 
     // The pages leave INCOMING\ only when a whole DCX holds them.
@@ -287,7 +290,13 @@ int faxinroute(PassContext* pass) {
                   Printf("Fax mail  %d pages received from ", record.pages) + csid + "\n");
     item.set_status(kStatusPending);
     Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
-    WriteList(*inlist, item);
+    // Flushed at once, so a disk that does not take the item is found out
+    // before the next fax leaves \CFAX, not when INLIST is closed.
+    if (WriteList(*inlist, item) != 0 || inlist->Flush() != 0) {
+      ReportToAdmin(Printf("INLIST write failed: fax %u not announced, routing stopped", n));
+      keep_logs = true;
+      break;
+    }
     ++pass->next_inlist_number;
 
     TraceEntry entry;
@@ -300,11 +309,14 @@ int faxinroute(PassContext* pass) {
     entry.text = Printf("Mail received from %.47s, %d page(s)\n", csid.c_str(), record.pages);
     writelog(&entry);
     ++documents;
+    pages += record.pages;
   }
   CloseList(std::move(inlist));
   log->Close();
-  dos::DeleteFile(kReceiveInLog);
-  dos::DeleteFile(kReceiveLog);
+  if (!keep_logs) {
+    dos::DeleteFile(kReceiveInLog);
+    dos::DeleteFile(kReceiveLog);
+  }
   ShowSummary(documents, pages);
   return 0;
 }

@@ -2,6 +2,8 @@
 // \CFAX\INCOMING.CFX and page sets in \CFAX\, with FLIPSET's stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cfax/inbound_routing.h"
 #include "tests/cfax/cfax_site.h"
 
@@ -335,6 +337,33 @@ TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {
   EXPECT_EQ(site_.site().ReadFile("KVS/TRANSITLIST/INLIST"), "short header");
   EXPECT_TRUE(site_.Files("KVS/INCOMING").empty());
   EXPECT_FALSE(site_.site().Exists("KVS/NEXTFILE"));
+}
+
+TEST_F(InboundRunTest, InlistItemTheDiskCannotTakeStopsTheRouting) {
+  Route("Printer", "HPLJ");
+  Received("A", 1);
+  std::vector<std::string> later = Received("B", 2);
+  const std::string log =
+      ReceiveRecord(StoredCsid("1"), "A", 1) + ReceiveRecord(StoredCsid("2"), "B", 2);
+  site_.site().WriteFile("CFAX/INCOMING.CFX", log);
+  site_.site().WriteFile("CFAX/INLOG.CFX", "receiver's log");
+  site_.site().WriteFile("KVS/TRANSITLIST/INLIST", faxgate::testing::ListBytes({}));
+  // The header fits, the first item does not.
+  site_.LimitFileSize(2);
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* text = "INLIST write failed: fax 1 not announced, routing stopped";
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << r.out;
+  EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+  EXPECT_TRUE(site_.InList().empty());
+  // The first fax is where the message says; the second is not touched.
+  EXPECT_EQ(site_.Files("KVS/OUTTRAY"), std::vector<std::string>{"1.001"});
+  EXPECT_EQ(site_.site().ReadFile("CFAX/B.001"), later[0]);
+  EXPECT_EQ(site_.site().ReadFile("CFAX/B.002"), later[1]);
+  EXPECT_EQ(site_.site().ReadFile("KVS/NEXTFILE"), "2");
+  EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), log);
+  EXPECT_EQ(site_.site().ReadFile("CFAX/INLOG.CFX"), "receiver's log");
+  EXPECT_FALSE(Contains(r.out, "routed"));
 }
 
 TEST(DecodeCsidTest, ReadableFormOfTheStoredIdentifier) {
