@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char kServiceName[] = "FAX";
 constexpr size_t kBaseNameMax = 8;
+// A set's page files take three-digit extensions.
+constexpr unsigned kPagesMax = 999;
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...) {
@@ -235,6 +237,11 @@ int faxinroute(PassContext* pass) {
     if (!IsPlainBaseName(record.base_name)) {
       ReportToAdmin(
           Printf("Received fax with bad file name \"%.10s\" skipped", record.base_name.c_str()));
+      continue;
+    }
+    if (record.pages > kPagesMax) {
+      ReportToAdmin(Printf("Received fax \"%.10s\" with bad page count %u skipped",
+                           record.base_name.c_str(), static_cast<unsigned>(record.pages)));
       continue;
     }
     std::string name;

@@ -366,6 +366,30 @@ TEST_F(InboundRunTest, InlistItemTheDiskCannotTakeStopsTheRouting) {
   EXPECT_FALSE(Contains(r.out, "routed"));
 }
 
+TEST_F(InboundRunTest, RecordsWithImpossiblePageCountsAreSkipped) {
+  Route("Printer", "HPLJ");
+  Received("GOOD", 999);  // the most a set can have
+  Records({ReceiveRecord(StoredCsid("1"), "HUGE", 65535),
+           ReceiveRecord(StoredCsid("1"), "OVER", 1000),
+           ReceiveRecord(StoredCsid("2"), "GOOD", 999)});
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* bad :
+       {"\"HUGE\" with bad page count 65535", "\"OVER\" with bad page count 1000"}) {
+    std::string text = std::string("Received fax ") + bad + " skipped";
+    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << bad;
+    EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text)) << bad;
+  }
+  EXPECT_FALSE(Contains(r.out, "not moved"));
+  std::vector<ListItem> items = site_.InList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].notice_text(), "Fax mail  999 pages received from 2\n");
+  EXPECT_EQ(site_.Files("KVS/OUTTRAY").size(), 999u);
+  EXPECT_TRUE(site_.site().Exists("KVS/OUTTRAY/1.999"));
+  EXPECT_EQ(site_.site().ReadFile("KVS/NEXTFILE"), "2");
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 999 pages routed")));
+}
+
 TEST(DecodeCsidTest, ReadableFormOfTheStoredIdentifier) {
   const struct {
     std::string stored;
