@@ -123,6 +123,13 @@ bool QueuePages(unsigned n, unsigned pages, bool copy) {
   return true;
 }
 
+// A directory the faxes are moved into, made when missing; false when it is
+// not there afterwards.
+bool MakeRouteDirectory(const char* dir) {
+  if (!dos::IsDirectory(dir)) dos::MakeDirectory(dir);
+  return dos::IsDirectory(dir);
+}
+
 // INLIST must take the run's items before anything is moved: a fax taken
 // out of \CFAX\ and not announced is lost to the mail side.
 dos::StreamPtr OpenInList() {
@@ -220,6 +227,15 @@ int faxinroute(PassContext* pass) {
   }
   ShowMessage("Routing incoming mail");
   const RouteFlags route = GetRouteFlags();
+  // Pages moved into a directory that is not there would stay in \CFAX
+  // with their records deleted.
+  const bool incoming = MakeRouteDirectory("INCOMING");
+  const bool outtray = MakeRouteDirectory("OUTTRAY");
+  if (!incoming || (route.printer && !outtray)) {
+    ReportToAdmin(Printf("%s cannot be created: received faxes left in \\CFAX",
+                         incoming ? "OUTTRAY" : "INCOMING"));
+    return 0;
+  }
   dos::StreamPtr inlist = OpenInList();
   if (!inlist) {
     ReportToAdmin("INLIST cannot be written: received faxes left in \\CFAX");

@@ -390,6 +390,51 @@ TEST_F(InboundRunTest, RecordsWithImpossiblePageCountsAreSkipped) {
   EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 999 pages routed")));
 }
 
+TEST_F(InboundRunTest, MissingIncomingAndOuttrayAreCreated) {
+  const struct {
+    std::vector<const char*> missing;
+  } cases[] = {{{"KVS/INCOMING"}}, {{"KVS/OUTTRAY"}}, {{"KVS/INCOMING", "KVS/OUTTRAY"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing.back());
+    CfaxSite site;
+    site.InstallFlipsetStandIn();
+    site.config().admin.incoming_fax_to = "Both";
+    site.config().admin.printer_driver = "HPLJ";
+    site.WriteSetup();
+    for (const char* dir : c.missing) std::filesystem::remove(site.site().Host(dir));
+    site.site().WriteFile("CFAX/RX.001", PageBytes(Lines(2, 'b')));
+    site.site().WriteFile("CFAX/RX.002", PageBytes(Lines(3, 'b')));
+    site.site().WriteFile("CFAX/INCOMING.CFX", ReceiveRecord(StoredCsid("9"), "RX", 2));
+    RunResult r = site.Run("mailhub-cfax", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Contains(r.out, "not moved"));
+    EXPECT_EQ(site.Files("KVS/INCOMING"), std::vector<std::string>{"1.DCX"});
+    EXPECT_EQ(site.Files("KVS/OUTTRAY"), (std::vector<std::string>{"1.001", "1.002"}));
+    EXPECT_FALSE(site.site().Exists("CFAX/RX.001"));
+    ASSERT_EQ(site.InList().size(), 1u);
+    EXPECT_EQ(site.InList()[0].file_list(), "INCOMING\\1.dcx");
+  }
+}
+
+TEST_F(InboundRunTest, IncomingThatCannotBeADirectoryRoutesNothing) {
+  std::filesystem::remove(site_.site().Host("KVS/INCOMING"));
+  site_.site().WriteFile("KVS/INCOMING", "a file in the way");
+  std::vector<std::string> pages = Received("RX", 2);
+  const std::string record = ReceiveRecord(StoredCsid("9"), "RX", 2);
+  Records({record});
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* text = "INCOMING cannot be created: received faxes left in \\CFAX";
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << r.out;
+  EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+  EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), record);
+  EXPECT_TRUE(site_.site().Exists("CFAX/INLOG.CFX"));
+  EXPECT_EQ(site_.site().ReadFile("CFAX/RX.001"), pages[0]);
+  EXPECT_EQ(site_.site().ReadFile("CFAX/RX.002"), pages[1]);
+  EXPECT_TRUE(site_.InList().empty());
+  EXPECT_FALSE(site_.site().Exists("KVS/NEXTFILE"));
+}
+
 TEST(DecodeCsidTest, ReadableFormOfTheStoredIdentifier) {
   const struct {
     std::string stored;
