@@ -28,6 +28,8 @@ namespace {
 
 constexpr const char kServiceName[] = "FAX";
 constexpr size_t kBaseNameMax = 8;
+// A set's page files take three-digit extensions.
+constexpr unsigned kPagesMax = 999;
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...) {
@@ -119,6 +121,13 @@ bool QueuePages(unsigned n, unsigned pages, bool copy) {
   }
   ShowMessage(Printf("%s submitted for printing.", std::to_string(n).c_str()));
   return true;
+}
+
+// A directory the faxes are moved into, made when missing; false when it is
+// not there afterwards.
+bool MakeRouteDirectory(const char* dir) {
+  if (!dos::IsDirectory(dir)) dos::MakeDirectory(dir);
+  return dos::IsDirectory(dir);
 }
 
 // INLIST must take the run's items before anything is moved: a fax taken
@@ -218,6 +227,15 @@ int faxinroute(PassContext* pass) {
   }
   ShowMessage("Routing incoming mail");
   const RouteFlags route = GetRouteFlags();
+  // Pages moved into a directory that is not there would stay in \CFAX
+  // with their records deleted.
+  const bool incoming = MakeRouteDirectory("INCOMING");
+  const bool outtray = MakeRouteDirectory("OUTTRAY");
+  if (!incoming || (route.printer && !outtray)) {
+    ReportToAdmin(Printf("%s cannot be created: received faxes left in \\CFAX",
+                         incoming ? "OUTTRAY" : "INCOMING"));
+    return 0;
+  }
   dos::StreamPtr inlist = OpenInList();
   if (!inlist) {
     ReportToAdmin("INLIST cannot be written: received faxes left in \\CFAX");
@@ -226,6 +244,9 @@ int faxinroute(PassContext* pass) {
 
   int documents = 0;
   int pages = 0;
+  // The board's logs go only when every record in them was routed: a fax
+  // left in \CFAX needs its record on the next pass.
+  bool keep_logs = false;
   unsigned char bytes[rxrec::kRecordSize];
   while (log->Read(bytes, sizeof bytes) == sizeof bytes) {
     const ReceiveRecord record = DecodeReceiveRecord(bytes);
@@ -234,9 +255,15 @@ int faxinroute(PassContext* pass) {
           Printf("Received fax with bad file name \"%.10s\" skipped", record.base_name.c_str()));
       continue;
     }
+    if (record.pages > kPagesMax) {
+      ReportToAdmin(Printf("Received fax \"%.10s\" with bad page count %u skipped",
+                           record.base_name.c_str(), static_cast<unsigned>(record.pages)));
+      continue;
+    }
     std::string name;
     if (NextIncomingName(&name) != 0) {
       ReportToAdmin("INCOMING has no free fax number: received faxes left in \\CFAX");
+      keep_logs = true;
       break;
     }
     std::string base;
@@ -249,7 +276,6 @@ int faxinroute(PassContext* pass) {
       if (MoveFile(from, Absolute(IncomingPage(n, i))) != 0) {
         ShowMessagef("ERROR : %s not moved", from.c_str());
       }
-      ++pages;
     }
 
     // The pages leave INCOMING\ only when a whole DCX holds them.
@@ -287,7 +313,13 @@ int faxinroute(PassContext* pass) {
                   Printf("Fax mail  %d pages received from ", record.pages) + csid + "\n");
     item.set_status(kStatusPending);
     Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
-    WriteList(*inlist, item);
+    // Flushed at once, so a disk that does not take the item is found out
+    // before the next fax leaves \CFAX, not when INLIST is closed.
+    if (WriteList(*inlist, item) != 0 || inlist->Flush() != 0) {
+      ReportToAdmin(Printf("INLIST write failed: fax %u not announced, routing stopped", n));
+      keep_logs = true;
+      break;
+    }
     ++pass->next_inlist_number;
 
     TraceEntry entry;
@@ -300,11 +332,14 @@ int faxinroute(PassContext* pass) {
     entry.text = Printf("Mail received from %.47s, %d page(s)\n", csid.c_str(), record.pages);
     writelog(&entry);
     ++documents;
+    pages += record.pages;
   }
   CloseList(std::move(inlist));
   log->Close();
-  dos::DeleteFile(kReceiveInLog);
-  dos::DeleteFile(kReceiveLog);
+  if (!keep_logs) {
+    dos::DeleteFile(kReceiveInLog);
+    dos::DeleteFile(kReceiveLog);
+  }
   ShowSummary(documents, pages);
   return 0;
 }

@@ -2,6 +2,8 @@
 // \CFAX\INCOMING.CFX and page sets in \CFAX\, with FLIPSET's stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cfax/inbound_routing.h"
 #include "tests/cfax/cfax_site.h"
 
@@ -334,6 +336,102 @@ TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {
   EXPECT_EQ(site_.site().ReadFile("CFAX/RX.001"), pages[0]);
   EXPECT_EQ(site_.site().ReadFile("KVS/TRANSITLIST/INLIST"), "short header");
   EXPECT_TRUE(site_.Files("KVS/INCOMING").empty());
+  EXPECT_FALSE(site_.site().Exists("KVS/NEXTFILE"));
+}
+
+TEST_F(InboundRunTest, InlistItemTheDiskCannotTakeStopsTheRouting) {
+  Route("Printer", "HPLJ");
+  Received("A", 1);
+  std::vector<std::string> later = Received("B", 2);
+  const std::string log =
+      ReceiveRecord(StoredCsid("1"), "A", 1) + ReceiveRecord(StoredCsid("2"), "B", 2);
+  site_.site().WriteFile("CFAX/INCOMING.CFX", log);
+  site_.site().WriteFile("CFAX/INLOG.CFX", "receiver's log");
+  site_.site().WriteFile("KVS/TRANSITLIST/INLIST", faxgate::testing::ListBytes({}));
+  // The header fits, the first item does not.
+  site_.LimitFileSize(2);
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* text = "INLIST write failed: fax 1 not announced, routing stopped";
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << r.out;
+  EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+  EXPECT_TRUE(site_.InList().empty());
+  // The first fax is where the message says; the second is not touched.
+  EXPECT_EQ(site_.Files("KVS/OUTTRAY"), std::vector<std::string>{"1.001"});
+  EXPECT_EQ(site_.site().ReadFile("CFAX/B.001"), later[0]);
+  EXPECT_EQ(site_.site().ReadFile("CFAX/B.002"), later[1]);
+  EXPECT_EQ(site_.site().ReadFile("KVS/NEXTFILE"), "2");
+  EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), log);
+  EXPECT_EQ(site_.site().ReadFile("CFAX/INLOG.CFX"), "receiver's log");
+  EXPECT_FALSE(Contains(r.out, "routed"));
+}
+
+TEST_F(InboundRunTest, RecordsWithImpossiblePageCountsAreSkipped) {
+  Route("Printer", "HPLJ");
+  Received("GOOD", 999);  // the most a set can have
+  Records({ReceiveRecord(StoredCsid("1"), "HUGE", 65535),
+           ReceiveRecord(StoredCsid("1"), "OVER", 1000),
+           ReceiveRecord(StoredCsid("2"), "GOOD", 999)});
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* bad :
+       {"\"HUGE\" with bad page count 65535", "\"OVER\" with bad page count 1000"}) {
+    std::string text = std::string("Received fax ") + bad + " skipped";
+    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << bad;
+    EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text)) << bad;
+  }
+  EXPECT_FALSE(Contains(r.out, "not moved"));
+  std::vector<ListItem> items = site_.InList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].notice_text(), "Fax mail  999 pages received from 2\n");
+  EXPECT_EQ(site_.Files("KVS/OUTTRAY").size(), 999u);
+  EXPECT_TRUE(site_.site().Exists("KVS/OUTTRAY/1.999"));
+  EXPECT_EQ(site_.site().ReadFile("KVS/NEXTFILE"), "2");
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 999 pages routed")));
+}
+
+TEST_F(InboundRunTest, MissingIncomingAndOuttrayAreCreated) {
+  const struct {
+    std::vector<const char*> missing;
+  } cases[] = {{{"KVS/INCOMING"}}, {{"KVS/OUTTRAY"}}, {{"KVS/INCOMING", "KVS/OUTTRAY"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing.back());
+    CfaxSite site;
+    site.InstallFlipsetStandIn();
+    site.config().admin.incoming_fax_to = "Both";
+    site.config().admin.printer_driver = "HPLJ";
+    site.WriteSetup();
+    for (const char* dir : c.missing) std::filesystem::remove(site.site().Host(dir));
+    site.site().WriteFile("CFAX/RX.001", PageBytes(Lines(2, 'b')));
+    site.site().WriteFile("CFAX/RX.002", PageBytes(Lines(3, 'b')));
+    site.site().WriteFile("CFAX/INCOMING.CFX", ReceiveRecord(StoredCsid("9"), "RX", 2));
+    RunResult r = site.Run("mailhub-cfax", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Contains(r.out, "not moved"));
+    EXPECT_EQ(site.Files("KVS/INCOMING"), std::vector<std::string>{"1.DCX"});
+    EXPECT_EQ(site.Files("KVS/OUTTRAY"), (std::vector<std::string>{"1.001", "1.002"}));
+    EXPECT_FALSE(site.site().Exists("CFAX/RX.001"));
+    ASSERT_EQ(site.InList().size(), 1u);
+    EXPECT_EQ(site.InList()[0].file_list(), "INCOMING\\1.dcx");
+  }
+}
+
+TEST_F(InboundRunTest, IncomingThatCannotBeADirectoryRoutesNothing) {
+  std::filesystem::remove(site_.site().Host("KVS/INCOMING"));
+  site_.site().WriteFile("KVS/INCOMING", "a file in the way");
+  std::vector<std::string> pages = Received("RX", 2);
+  const std::string record = ReceiveRecord(StoredCsid("9"), "RX", 2);
+  Records({record});
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char* text = "INCOMING cannot be created: received faxes left in \\CFAX";
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << r.out;
+  EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+  EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), record);
+  EXPECT_TRUE(site_.site().Exists("CFAX/INLOG.CFX"));
+  EXPECT_EQ(site_.site().ReadFile("CFAX/RX.001"), pages[0]);
+  EXPECT_EQ(site_.site().ReadFile("CFAX/RX.002"), pages[1]);
+  EXPECT_TRUE(site_.InList().empty());
   EXPECT_FALSE(site_.site().Exists("KVS/NEXTFILE"));
 }
 
