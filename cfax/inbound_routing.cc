@@ -31,17 +31,7 @@ constexpr size_t kBaseNameMax = 8;
 // A set's page files take three-digit extensions.
 constexpr unsigned kPagesMax = 999;
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
-
-std::string IncomingPage(unsigned n, unsigned page) { return Printf("INCOMING\\%u.%.3u", n, page); }
+std::string IncomingPage(unsigned n, unsigned page) { return FormatText("INCOMING\\%u.%.3u", n, page); }
 
 std::string Absolute(const std::string& path) {
   std::optional<std::string> full = MakeFullPath(path);
@@ -66,7 +56,7 @@ std::optional<unsigned> ReadNumber(std::string_view text) {
 // True when a number already has files in INCOMING\ (pages or its DCX).
 bool NumberTaken(unsigned n) {
   std::vector<dos::FoundFile> found;
-  return dos::FindFiles(Printf("INCOMING\\%u.???", n), dos::kAttrNormal, &found) > 0;
+  return dos::FindFiles(FormatText("INCOMING\\%u.???", n), dos::kAttrNormal, &found) > 0;
 }
 
 // Pages in a DCX file, -1 when it cannot be read as one.
@@ -90,8 +80,8 @@ int DcxPages(const std::string& path) {
 // Joins a fax's pages in INCOMING\ into INCOMING\<n>.dcx; true when FLIPSET
 // ended with 0 and the DCX holds every page.
 bool MakeDcx(unsigned n, unsigned pages) {
-  const std::string dcx = Printf("INCOMING\\%u.dcx", n);
-  int rc = RunBoardProgram(kFlipsetProgram, {Printf("INCOMING\\%u", n), dcx});
+  const std::string dcx = FormatText("INCOMING\\%u.dcx", n);
+  int rc = RunBoardProgram(kFlipsetProgram, {FormatText("INCOMING\\%u", n), dcx});
   if (rc == 0 && DcxPages(dcx) == static_cast<int>(pages)) return true;
   ShowMessagef("Fax %u: no whole DCX (FLIPSET %d), pages kept in INCOMING", n, rc);
   return false;
@@ -102,14 +92,14 @@ bool MakeDcx(unsigned n, unsigned pages) {
 // copies are removed) and false is returned.
 bool QueuePages(unsigned n, unsigned pages, bool copy) {
   for (unsigned i = 1; i <= pages; ++i) {
-    const std::string from = Absolute(Printf("INCOMING\\%u.%03d", n, static_cast<int>(i)));
-    const std::string to = Printf("OUTTRAY\\%u.%.3u", n, i);
+    const std::string from = Absolute(FormatText("INCOMING\\%u.%03d", n, static_cast<int>(i)));
+    const std::string to = FormatText("OUTTRAY\\%u.%.3u", n, i);
     int rc = copy ? CopyFile(from, to) : MoveFile(from, to);
     if (rc == 0) continue;
     if (copy) dos::DeleteFile(to);  // a partial copy is no page
-    ShowMessage(Printf("Error submitting %s.%.3u to print queue.", std::to_string(n).c_str(), i));
+    ShowMessage(FormatText("Error submitting %s.%.3u to print queue.", std::to_string(n).c_str(), i));
     for (unsigned j = 1; j < i; ++j) {
-      const std::string queued = Printf("OUTTRAY\\%u.%.3u", n, j);
+      const std::string queued = FormatText("OUTTRAY\\%u.%.3u", n, j);
       if (copy) {
         dos::DeleteFile(queued);
       } else if (MoveFile(queued, IncomingPage(n, j)) != 0) {
@@ -119,7 +109,7 @@ bool QueuePages(unsigned n, unsigned pages, bool copy) {
     }
     return false;
   }
-  ShowMessage(Printf("%s submitted for printing.", std::to_string(n).c_str()));
+  ShowMessage(FormatText("%s submitted for printing.", std::to_string(n).c_str()));
   return true;
 }
 
@@ -232,7 +222,7 @@ int faxinroute(PassContext* pass) {
   const bool incoming = MakeRouteDirectory("INCOMING");
   const bool outtray = MakeRouteDirectory("OUTTRAY");
   if (!incoming || (route.printer && !outtray)) {
-    ReportToAdmin(Printf("%s cannot be created: received faxes left in \\CFAX",
+    ReportToAdmin(FormatText("%s cannot be created: received faxes left in \\CFAX",
                          incoming ? "OUTTRAY" : "INCOMING"));
     return 0;
   }
@@ -252,11 +242,11 @@ int faxinroute(PassContext* pass) {
     const ReceiveRecord record = DecodeReceiveRecord(bytes);
     if (!IsPlainBaseName(record.base_name)) {
       ReportToAdmin(
-          Printf("Received fax with bad file name \"%.10s\" skipped", record.base_name.c_str()));
+          FormatText("Received fax with bad file name \"%.10s\" skipped", record.base_name.c_str()));
       continue;
     }
     if (record.pages > kPagesMax) {
-      ReportToAdmin(Printf("Received fax \"%.10s\" with bad page count %u skipped",
+      ReportToAdmin(FormatText("Received fax \"%.10s\" with bad page count %u skipped",
                            record.base_name.c_str(), static_cast<unsigned>(record.pages)));
       continue;
     }
@@ -272,7 +262,7 @@ int faxinroute(PassContext* pass) {
     const std::string csid = DecodeCsid(record);
 
     for (unsigned i = 1; i <= record.pages; ++i) {
-      const std::string from = Printf("%s\\%s.%.3u", kBoardDir, record.base_name.c_str(), i);
+      const std::string from = FormatText("%s\\%s.%.3u", kBoardDir, record.base_name.c_str(), i);
       if (MoveFile(from, Absolute(IncomingPage(n, i))) != 0) {
         ShowMessagef("ERROR : %s not moved", from.c_str());
       }
@@ -295,7 +285,7 @@ int faxinroute(PassContext* pass) {
       }
     }
     if (!queued && dcx_whole) {
-      std::string pattern = Printf("INCOMING\\%u.0??", n);
+      std::string pattern = FormatText("INCOMING\\%u.0??", n);
       DeleteFiles(&pattern);
     }
 
@@ -304,19 +294,19 @@ int faxinroute(PassContext* pass) {
     item.set_attempts_left(1);
     item.set_text(kServiceField, kServiceName);
     if (made_dcx) {
-      item.set_text(kFileListField, dcx_whole ? Printf("INCOMING\\%u.dcx", n) : IncomingPage(n, 1));
+      item.set_text(kFileListField, dcx_whole ? FormatText("INCOMING\\%u.dcx", n) : IncomingPage(n, 1));
     }
     item.set_text(kFaxNumberField, "( )");
     item.set_text(kSenderField, "( )");
     item.set_text(kRecipientField, pass->administrator);
     item.set_text(kNoticeTextField,
-                  Printf("Fax mail  %d pages received from ", record.pages) + csid + "\n");
+                  FormatText("Fax mail  %d pages received from ", record.pages) + csid + "\n");
     item.set_status(kStatusPending);
     Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
     // Flushed at once, so a disk that does not take the item is found out
     // before the next fax leaves \CFAX, not when INLIST is closed.
     if (WriteList(*inlist, item) != 0 || inlist->Flush() != 0) {
-      ReportToAdmin(Printf("INLIST write failed: fax %u not announced, routing stopped", n));
+      ReportToAdmin(FormatText("INLIST write failed: fax %u not announced, routing stopped", n));
       keep_logs = true;
       break;
     }
@@ -329,7 +319,7 @@ int faxinroute(PassContext* pass) {
     entry.to_admin = 1;
     entry.address = pass->administrator;
     entry.service = kServiceName;
-    entry.text = Printf("Mail received from %.47s, %d page(s)\n", csid.c_str(), record.pages);
+    entry.text = FormatText("Mail received from %.47s, %d page(s)\n", csid.c_str(), record.pages);
     writelog(&entry);
     ++documents;
     pages += record.pages;

@@ -5,20 +5,11 @@
 
 #include "cfax/board_toolset.h"
 #include "lib/trace_log.h"
+#include "lib/strutil.h"
 
 namespace faxgate::cfax {
 
 namespace {
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 void Finish(ListItem* item, int16_t status) {
   item->set_status(status);
@@ -49,23 +40,23 @@ void RecordJobError(const PassContext& pass, ListItem* item, int error, std::str
   std::string notice;
   switch (error) {
     case kConvertNoFonts:
-      *console = Printf("Missing font files to convert %s.\n", name.c_str());
-      notice = Printf("Missing font files to convert %s", name.c_str());
+      *console = FormatText("Missing font files to convert %s.\n", name.c_str());
+      notice = FormatText("Missing font files to convert %s", name.c_str());
       break;
     case kConvertBadFormat:
-      *console = Printf("Incorrect file format converting %s.\n", name.c_str());
-      notice = Printf("Incorrect file format converting %s", name.c_str());
+      *console = FormatText("Incorrect file format converting %s.\n", name.c_str());
+      notice = FormatText("Incorrect file format converting %s", name.c_str());
       break;
     case kConvertAborted:
     case kStoppedByBreak:
       *console =
-          Printf("Fax from %s to %s aborted.\n", item->sender().c_str(), item->recipient().c_str());
-      notice = Printf("Your message was aborted on %s.", pass.date_text.c_str());
+          FormatText("Fax from %s to %s aborted.\n", item->sender().c_str(), item->recipient().c_str());
+      notice = FormatText("Your message was aborted on %s.", pass.date_text.c_str());
       break;
     default:
       *console =
-          Printf("Unrecognized file conversion error %d processing %s.\n", error, name.c_str());
-      notice = Printf("Unrecognized file conversion error %d processing %s", error, name.c_str());
+          FormatText("Unrecognized file conversion error %d processing %s.\n", error, name.c_str());
+      notice = FormatText("Unrecognized file conversion error %d processing %s", error, name.c_str());
       break;
   }
   item->set_text(kNoticeTextField, notice);
@@ -81,10 +72,10 @@ void RecordSendResult(const PassContext& pass, ListItem* item, int result, int p
   const char* reason = SendFailureReason(result);
   if (result == kSendOk) {
     Finish(item, kStatusSent);
-    *console = Printf("Confirmed from %s to %s at %s.\n   %d pages sent in %d seconds.\n",
+    *console = FormatText("Confirmed from %s to %s at %s.\n   %d pages sent in %d seconds.\n",
                       sender.c_str(), recipient.c_str(), number.c_str(), pages, shown_seconds);
     notice =
-        Printf("Confirmed to %s at %s on %s. |  %d pages sent in %d seconds.", recipient.c_str(),
+        FormatText("Confirmed to %s at %s on %s. |  %d pages sent in %d seconds.", recipient.c_str(),
                number.c_str(), pass.date_text.c_str(), pages, shown_seconds);
   } else if (reason) {
     if (result == kSendBadFileName) {
@@ -95,18 +86,18 @@ void RecordSendResult(const PassContext& pass, ListItem* item, int result, int p
       item->set_attempts_left(static_cast<int16_t>(item->attempts_left() - 1));
       item->set_due_time(pass.pass_start);
     }
-    *console = Printf("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(),
+    *console = FormatText("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(),
                       recipient.c_str(), number.c_str(), reason);
-    notice = Printf("Last attempt on %s failed. | Reason: %s.", pass.date_text.c_str(), reason);
+    notice = FormatText("Last attempt on %s failed. | Reason: %s.", pass.date_text.c_str(), reason);
   } else if (result == kSendAborted || result == kStoppedByBreak) {
     Finish(item, kStatusRejected);
-    *console = Printf("Fax from %s to %s aborted.\n", sender.c_str(), recipient.c_str());
-    notice = Printf("Your message was aborted on %s.", pass.date_text.c_str());
+    *console = FormatText("Fax from %s to %s aborted.\n", sender.c_str(), recipient.c_str());
+    notice = FormatText("Your message was aborted on %s.", pass.date_text.c_str());
   } else {
     Finish(item, kStatusRejected);
-    *console = Printf("Unrecognized error %d in fax from %s to %s.", result, sender.c_str(),
+    *console = FormatText("Unrecognized error %d in fax from %s to %s.", result, sender.c_str(),
                       recipient.c_str());
-    notice = Printf("Unrecognized error %d sending fax -- notify administrator.", result);
+    notice = FormatText("Unrecognized error %d sending fax -- notify administrator.", result);
   }
   // The last allowed attempt ends the item.
   if (item->status() != kStatusSent && item->attempts_left() <= 0) {

@@ -18,6 +18,7 @@
 #include "lib/setup_store.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
+#include "lib/strutil.h"
 
 namespace faxgate::gammalink {
 
@@ -62,16 +63,6 @@ bool SearchQueue(const PassContext& pass, const char* file, const char* name, in
           record->user().c_str());
     if (record->notify_number() == event && record->user() == pass.board_user) return true;
   }
-}
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
 }
 
 }  // namespace
@@ -167,7 +158,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
     ShowMessagef("Waiting in queue from %s to %s at %s - status %d.\n", sender.c_str(), recipient.c_str(),
                  number.c_str(), result);
     item->set_text(kNoticeTextField,
-                   Printf("Waiting in queue as event %d on %s - status %d.", event, date.c_str(), result));
+                   FormatText("Waiting in queue as event %d on %s - status %d.", event, date.c_str(), result));
     return 0;
   }
 
@@ -184,7 +175,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
                  sender.c_str(), recipient.c_str(), number.c_str(), csid.c_str(), record.pages_sent(), attempts,
                  record.duration());
     item->set_text(kNoticeTextField,
-                   Printf("Confirmed to CSID %s on %s |  %d items sent after %d attempts in %d seconds.",
+                   FormatText("Confirmed to CSID %s on %s |  %d items sent after %d attempts in %d seconds.",
                           csid.c_str(), date.c_str(), record.pages_sent(), attempts, record.duration()));
     LogItemNotice(*item);
     return 0;
@@ -197,7 +188,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
   if (item->attempts_left() <= 0) item->set_status(kStatusRejected);
   ShowMessagef("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(), recipient.c_str(),
                number.c_str(), reason.c_str());
-  item->set_text(kNoticeTextField, Printf("Last attempt on %s failed. | Reason: %s.", date.c_str(), reason.c_str()));
+  item->set_text(kNoticeTextField, FormatText("Last attempt on %s failed. | Reason: %s.", date.c_str(), reason.c_str()));
   LogItemNotice(*item);
   return 0;
 }

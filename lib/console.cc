@@ -26,19 +26,6 @@ ConsoleState& State() {
   return state;
 }
 
-std::string FormatV(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  char small[256];
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
 
 }  // namespace
 
@@ -70,7 +57,7 @@ void ShowMessage(std::string_view text) {
 void ShowMessagef(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = FormatV(format, args);
+  std::string text = FormatTextV(format, args);
   va_end(args);
   ShowMessage(text);
 }

@@ -1,5 +1,7 @@
 #include "lib/strutil.h"
 
+#include <cstdio>
+
 #include <cstring>
 
 namespace faxgate {
@@ -74,6 +76,28 @@ void TrimBlanks(std::string* text) {
   size_t start = 0;
   while (start < len && IsBlank((*text)[start])) ++start;
   *text = text->substr(start, len - start);
+}
+
+std::string FormatTextV(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char small[256];
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatTextV(format, args);
+  va_end(args);
+  return text;
 }
 
 }  // namespace faxgate

@@ -6,6 +6,7 @@
 #ifndef FAXGATE_LIB_STRUTIL_H_
 #define FAXGATE_LIB_STRUTIL_H_
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ void TrimBlanks(std::string* text);
 
 // True for the six white-space characters above.
 bool IsBlank(char c);
+
+// printf into a string of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args);
 
 // ASCII-only case helpers (bytes above 127 are left alone).
 char ToUpperAscii(char c);

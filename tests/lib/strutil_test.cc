@@ -109,3 +109,18 @@ TEST(AsciiCaseTest, OnlyLettersAToZChange) {
 
 }  // namespace
 }  // namespace faxgate
+
+namespace faxgate {
+namespace {
+
+TEST(FormatTextTest, FormatsTextsOfAnyLength) {
+  EXPECT_EQ(FormatText("Event %d on %s", 17, "FAX"), "Event 17 on FAX");
+  const std::string long_name(600, 'x');
+  const std::string text = FormatText("[%s]", long_name.c_str());
+  EXPECT_EQ(text.size(), 602u);
+  EXPECT_EQ(text, "[" + long_name + "]");
+  EXPECT_EQ(FormatText("%s", ""), "");
+}
+
+}  // namespace
+}  // namespace faxgate
