@@ -107,12 +107,8 @@ int TransferPages(std::string_view source, std::string_view destination, bool co
 int MarkFinePages(std::string_view dcx_path) {
   dos::UniqueHandle dcx(dos::OpenHandle(dcx_path, dos::kOpenRead));
   if (!dcx.valid()) return -1;
-  std::vector<unsigned char> head(flipset::kDcxHeadSize);
-  long got = dos::ReadHandle(dcx.get(), head.data(), head.size());
-  if (got < 0) return -1;
   flipset::DcxTable table{};
-  flipset::DecodeDcxTable(std::span<const unsigned char>(head.data(), static_cast<size_t>(got)),
-                          &table);
+  if (flipset::ReadDcxTable(dcx.get(), &table) < 0) return -1;
   int64_t size = dos::HandleLength(dcx.get());
   int pages = flipset::DcxPageCount(table);
   for (int k = 1; k <= pages; ++k) {

@@ -63,12 +63,8 @@ bool NumberTaken(unsigned n) {
 int DcxPages(const std::string& path) {
   dos::UniqueHandle dcx(dos::OpenHandle(path, dos::kOpenRead));
   if (!dcx.valid()) return -1;
-  std::vector<unsigned char> head(flipset::kDcxHeadSize);
-  long got = dos::ReadHandle(dcx.get(), head.data(), head.size());
-  if (got < 0) return -1;
   flipset::DcxTable table{};
-  flipset::DecodeDcxTable(std::span<const unsigned char>(head.data(), static_cast<size_t>(got)),
-                          &table);
+  if (flipset::ReadDcxTable(dcx.get(), &table) < 0) return -1;
   int bad = 0;
   if (flipset::DcxCheckTable(table, dos::HandleLength(dcx.get()), &bad) !=
       flipset::DcxTableCheck::kOk) {

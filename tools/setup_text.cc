@@ -5,6 +5,7 @@
 
 #include "dos/endian.h"
 #include "lib/setup_store.h"
+#include "lib/strutil.h"
 
 namespace faxgate::tools {
 
@@ -51,17 +52,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A decimal number as the readers convert it: optional leading blanks (a
@@ -186,8 +176,8 @@ std::string CheckValue(Check check, const char* key, const std::string& v) {
         return Quoted(key) + " is not a number from -32768 to 32767: " + v;
       break;
     case Check::kIncomingFaxTo:
-      if (!v.empty() && !EqualsNoCase(v, "Administrator") && !EqualsNoCase(v, "Printer") &&
-          !EqualsNoCase(v, "Both"))
+      if (!v.empty() && !EqualsIgnoreCase(v, "Administrator") && !EqualsIgnoreCase(v, "Printer") &&
+          !EqualsIgnoreCase(v, "Both"))
         return "bad incoming_fax_to " + Quoted(v) + " (Administrator, Printer or Both)";
       break;
     case Check::kType:
@@ -247,9 +237,9 @@ bool FinishService(OpenService* open, SetupConfig* config, std::string* error) {
 }  // namespace
 
 int ClassOfType(std::string_view type) {
-  if (EqualsNoCase(type, "EMS")) return kClassEms;
-  if (EqualsNoCase(type, "TLX")) return kClassTlx;
-  if (EqualsNoCase(type, "FAX")) return kClassFax;
+  if (EqualsIgnoreCase(type, "EMS")) return kClassEms;
+  if (EqualsIgnoreCase(type, "TLX")) return kClassTlx;
+  if (EqualsIgnoreCase(type, "FAX")) return kClassFax;
   return -1;
 }
 
