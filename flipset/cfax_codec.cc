@@ -149,7 +149,7 @@ inline void cfax_setbits(BitCursor* c, int bit, long count) {
 
 // Sequential pixel writer of the decoder. Pixels gather in a 64-bit word,
 // first pixel highest, and leave it eight bytes at a time once 64 are held;
-// long runs complete the byte begun and then go to whole bytes with memset.
+// long runs complete the word begun and then go out as whole words.
 // The caller never puts more pixels than the row holds, so every store is
 // of pixels inside the row.
 class CfaxRowWriter {
@@ -177,18 +177,16 @@ class CfaxRowWriter {
 
   void Run(unsigned black, long n) {
     const uint64_t fill = uint64_t{0} - black;
-    if (n < 64) {
-      Put(fill, static_cast<int>(n));
-      return;
+    if (n >= 64 && nacc_ > 0) {  // completes the word begun
+      const int room = 64 - nacc_;
+      Put(fill, room);
+      n -= room;
     }
-    const int head = (8 - nacc_ % 8) % 8;  // completes the byte begun
-    Put(fill, head);
-    n -= head;
-    Flush();
-    const size_t whole = static_cast<size_t>(n / 8);
-    std::memset(out_, black ? 0xFF : 0x00, whole);
-    out_ += whole;
-    Put(fill, static_cast<int>(n % 8));
+    for (; n >= 64; n -= 64) {  // whole words of the run's colour
+      cfax_store_be64(out_, fill);
+      out_ += 8;
+    }
+    Put(fill, static_cast<int>(n));
   }
 
   // Writes what is held; the last partial byte keeps its bits past the

@@ -51,6 +51,11 @@ size_t pcx_decode_plane(PcxLineDecoder* d, std::span<const unsigned char> data) 
   const unsigned char* in = data.data();
   const size_t size = data.size();
   long long done = d->done;
+  // Repeats far enough from the row's end are stored eight bytes at a
+  // time, the last word reaching up to 7 bytes past the repeat; those bytes
+  // belong to the rest of the line and are written again by it, or made
+  // white again below when the data ends first.
+  long long dirty = done;
   size_t i = 0;
   while (done < limit && i < size) {
     const unsigned char b = in[i];
@@ -61,10 +66,18 @@ size_t pcx_decode_plane(PcxLineDecoder* d, std::span<const unsigned char> data) 
     }
     if (i + 1 == size) break;  // a count whose value byte comes later
     const long long n = std::min<long long>(b & 0x3F, total - done);
-    std::memset(row + done, in[i + 1] ^ flip, static_cast<size_t>(std::min(n, limit - done)));
+    const unsigned char v = static_cast<unsigned char>(in[i + 1] ^ flip);
+    if (done + 64 <= limit) {
+      const uint64_t fill = uint64_t{0x0101010101010101} * v;
+      for (long long j = 0; j < n; j += 8) std::memcpy(row + done + j, &fill, sizeof fill);
+      dirty = std::max(dirty, done + ((n + 7) & ~7LL));
+    } else {
+      std::memset(row + done, v, static_cast<size_t>(std::min(n, limit - done)));
+    }
     done += n;
     i += 2;
   }
+  if (dirty > done) std::memset(row + done, 0, static_cast<size_t>(dirty - done));
   d->done = done;
   d->pos = done < d->linelen ? done : 0;
   return i;
@@ -93,16 +106,24 @@ size_t pcx_runlength(std::span<const unsigned char> row, size_t i) {
 
 size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row) {
   if (out.size() < PcxCodesBound(row.size())) return 0;
+  const unsigned char* r = row.data();
+  const size_t nbytes = row.size();
   unsigned char* o = out.data();
   size_t i = 0;
-  while (i < row.size()) {
-    size_t len = pcx_runlength(row, i);
-    unsigned char v = static_cast<unsigned char>(~row[i]);
-    i += len;
-    if (len == 1 && v <= 0x3F) {
-      *o++ = v;
+  while (i < nbytes) {
+    const unsigned char v = static_cast<unsigned char>(~r[i]);
+    if (i + 1 == nbytes || r[i + 1] != r[i]) {
+      // A single byte: bare up to 0x3F, else after a count of 1. Both
+      // bytes are stored (there is room for two a byte), the pointer moves
+      // on by the bytes that count.
+      o[0] = v <= 0x3F ? v : 0xC1;
+      o[1] = v;
+      o += v <= 0x3F ? 1 : 2;
+      ++i;
       continue;
     }
+    const size_t len = pcx_runlength(row, i);
+    i += len;
     // Full 63-byte repeats first; the last pair covers 1 to 63 bytes.
     size_t full = (len - 1) / 63;
     for (size_t q = 0; q < full; ++q) {
