@@ -10,6 +10,7 @@
 #include "flipset/cfax_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "flipset/pixmap.h"
@@ -33,39 +34,58 @@ constexpr std::array<unsigned char, 256> cfax_make_bitlength() {
   return t;
 }
 
+// Eight row bytes as a big-endian word: the row's first pixel is its top
+// bit.
+inline uint64_t cfax_load_be64(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
 // Bits f-1 .. f-w of a byte (f free bits, w of them to be written).
 inline unsigned cfax_bitmask(int f, int w) {
   return static_cast<unsigned>(PosnMask[f - w] & ~PosnMask[f]) & 0xFF;
 }
 
-// Length of the run of `black` (1) or white (0) pixels starting at pixel p.
+// The row's pixels from pixel p on, left-aligned in a word, and in *avail
+// how many of its bits are pixels of the row (1 to 64; the bits after them
+// are 0). Rows are read eight bytes at a time where eight are left, and from
+// their last eight bytes near the end.
+inline uint64_t cfax_window(const unsigned char* row, size_t nbytes, long p, int* avail) {
+  const size_t i = static_cast<size_t>(p) >> 3;
+  const int k = static_cast<int>(p & 7);
+  uint64_t w;
+  if (i + 8 <= nbytes) {
+    w = cfax_load_be64(row + i);
+    *avail = 64 - k;
+  } else if (nbytes >= 8) {
+    // The last eight bytes, the ones before byte i shifted out.
+    const int skip = static_cast<int>(i - (nbytes - 8));
+    w = cfax_load_be64(row + nbytes - 8) << (8 * skip);
+    *avail = 8 * (8 - skip) - k;
+  } else {
+    w = 0;
+    for (size_t j = 0; j < nbytes - i; ++j) w |= uint64_t{row[i + j]} << (56 - 8 * j);
+    *avail = static_cast<int>(8 * (nbytes - i)) - k;
+  }
+  return w << k;
+}
+
+// Length of the run of `black` (1) or white (0) pixels starting at pixel p:
+// up to 64 pixels a step, the run's end found as the first bit of the
+// other colour (the leading zeros once the run's colour reads as 0).
 long cfax_runlength(const unsigned char* row, size_t nbytes, long p, int black) {
-  const unsigned fill = black ? 0xFF : 0x00;
-  const unsigned flip = fill ^ 0xFF;  // makes the run's colour read as 1 bits
-  size_t i = static_cast<size_t>(p) >> 3;
-  int k = static_cast<int>(p & 7);
-  unsigned v = ((row[i] ^ flip) << k) & 0xFF;
-  if (v < 0x80) return 0;
-  int len = _BitLength[v];
-  if (len < 8 - k) return len;
-  // The run reaches the end of its first byte: whole bytes next.
-  long run = 8 - k;
-  ++i;
-  uint64_t word_fill = black ? ~uint64_t{0} : 0;
-  while (i + 8 <= nbytes) {
-    uint64_t w;
-    std::memcpy(&w, row + i, 8);
-    if (w != word_fill) break;
-    i += 8;
-    run += 64;
-  }
-  while (i < nbytes && row[i] == fill) {
-    ++i;
-    run += 8;
-  }
-  if (i < nbytes) {
-    v = (row[i] ^ flip) & 0xFF;
-    if (v >= 0x80) run += _BitLength[v];
+  const uint64_t flip = uint64_t{0} - static_cast<uint64_t>(black);
+  const long total = static_cast<long>(nbytes) * 8;
+  long run = 0;
+  while (p < total) {
+    int avail;
+    const uint64_t w = cfax_window(row, nbytes, p, &avail) ^ flip;
+    const int n = w == 0 ? 64 : __builtin_clzll(w);
+    if (n < avail) return run + n;
+    run += avail;
+    p += avail;
   }
   return run;
 }
@@ -127,51 +147,46 @@ inline void cfax_setbits(BitCursor* c, int bit, long count) {
   }
 }
 
-// Sequential pixel writer of the decoder: pixels gather in a 64-bit word
-// (latest in the low bits) and leave it a byte at a time; long runs go
-// straight to whole bytes. The caller never puts more pixels than the row
-// holds.
+// Sequential pixel writer of the decoder. Pixels gather in a 64-bit word,
+// first pixel highest, and leave it eight bytes at a time once 64 are held;
+// long runs complete the word begun and then go out as whole words.
+// The caller never puts more pixels than the row holds, so every store is
+// of pixels inside the row.
 class CfaxRowWriter {
  public:
   explicit CfaxRowWriter(unsigned char* out) : out_(out) {}
 
-  // The low n (0..32) bits of bits, first pixel in the highest of them.
+  // The low n (0..63) bits of bits, first pixel in the highest of them;
+  // bits above them are ignored.
   void Put(uint64_t bits, int n) {
-    acc_ = (acc_ << n) | bits;
-    nacc_ += n;
-    if (nacc_ >= 32) {
-      nacc_ -= 32;
-      uint32_t word = static_cast<uint32_t>(acc_ >> nacc_);
-      out_[0] = static_cast<unsigned char>(word >> 24);
-      out_[1] = static_cast<unsigned char>(word >> 16);
-      out_[2] = static_cast<unsigned char>(word >> 8);
-      out_[3] = static_cast<unsigned char>(word);
-      out_ += 4;
+    const int room = 64 - nacc_;
+    if (n < room) {
+      acc_ = (acc_ << n) | (bits & cfax_lowmask(n));
+      nacc_ += n;
+      return;
     }
-  }
-
-  // Up to 63 pixels.
-  void Put63(uint64_t bits, int n) {
-    int low = n > 32 ? n - 32 : 0;
-    Put(bits >> low, n - low);
-    Put(bits & ((uint64_t{1} << low) - 1), low);
+    // The word fills up (room < 64 here, as n < 64): the first `room` of
+    // the bits complete it, the rest are held.
+    const int rest = n - room;
+    const uint64_t word = (acc_ << room) | ((bits & cfax_lowmask(n)) >> rest);
+    cfax_store_be64(out_, word);
+    out_ += 8;
+    acc_ = bits & cfax_lowmask(rest);
+    nacc_ = rest;
   }
 
   void Run(unsigned black, long n) {
     const uint64_t fill = uint64_t{0} - black;
-    if (n <= 32) {
-      Put(fill & ((uint64_t{1} << n) - 1), static_cast<int>(n));
-      return;
+    if (n >= 64 && nacc_ > 0) {  // completes the word begun
+      const int room = 64 - nacc_;
+      Put(fill, room);
+      n -= room;
     }
-    int head = (8 - nacc_ % 8) % 8;  // completes the byte begun
-    Put(fill & ((uint64_t{1} << head) - 1), head);
-    n -= head;
-    Flush();
-    size_t whole = static_cast<size_t>(n / 8);
-    std::memset(out_, black ? 0xFF : 0x00, whole);
-    out_ += whole;
-    int tail = static_cast<int>(n % 8);
-    Put(fill & ((uint64_t{1} << tail) - 1), tail);
+    for (; n >= 64; n -= 64) {  // whole words of the run's colour
+      cfax_store_be64(out_, fill);
+      out_ += 8;
+    }
+    Put(fill, static_cast<int>(n));
   }
 
   // Writes what is held; the last partial byte keeps its bits past the
@@ -187,6 +202,14 @@ class CfaxRowWriter {
   }
 
  private:
+  static uint64_t cfax_lowmask(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+  static void cfax_store_be64(unsigned char* p, uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    std::memcpy(p, &w, sizeof w);
+  }
+
+  // Writes the whole bytes held.
   void Flush() {
     while (nacc_ >= 8) {
       nacc_ -= 8;
@@ -196,7 +219,7 @@ class CfaxRowWriter {
 
   unsigned char* out_;
   uint64_t acc_ = 0;
-  int nacc_ = 0;
+  int nacc_ = 0;  // pixels held, 0..63
 };
 
 }  // namespace
@@ -224,20 +247,25 @@ size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> ro
   int black = 0;           // colour of the run starting at p; white first
   bool owed_zero = false;  // a zero-length run is owed before the next run code
   while (p < total) {
-    long len = cfax_runlength(r, nbytes, p, black);
-    if (len == 0) {
-      // The row starts black, or a literal ended where its last run did.
+    // The run at p is measured in the window of pixels from p on, which
+    // also gives a literal's seven pixels.
+    int avail;
+    const uint64_t w = cfax_window(r, nbytes, p, &avail);           // bit 1 = black
+    uint64_t x = w ^ (uint64_t{0} - static_cast<uint64_t>(black));  // the run's colour as 0
+    if (x >> 63) {
+      // The row starts black, or a literal ended where its last run did:
+      // a zero-length run is owed, and the run at p has the other colour.
       owed_zero = true;
       black ^= 1;
-      continue;
+      x = ~x;
     }
-    long run_end = p + len;
+    long len = x == 0 ? 64 : __builtin_clzll(x);
+    if (len >= avail) len = avail + cfax_runlength(r, nbytes, p + avail, black);
+    const long run_end = p + len;
     if (len <= 6 && run_end < literal_limit) {
       // A literal of the next seven pixels, whatever runs they hold; the
       // run its last pixel belongs to goes on after it.
-      size_t i = static_cast<size_t>(p >> 3);
-      unsigned two = (static_cast<unsigned>(r[i]) << 8) | r[i + 1];
-      unsigned pixels = (two >> (9 - (p & 7))) & 0x7F;  // 1 = black
+      const unsigned pixels = static_cast<unsigned>(w >> 57);  // 1 = black
       *o++ = static_cast<unsigned char>(0x80 | (~pixels & 0x7F));
       black = static_cast<int>(pixels & 1);
       owed_zero = false;
@@ -254,8 +282,7 @@ size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> ro
   return static_cast<size_t>(o - out.data());
 }
 
-size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> codes,
-                 int npixels) {
+size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> codes, int npixels) {
   long remaining = std::clamp<long>(npixels, 0, static_cast<long>(row.size()) * 8);
   CfaxRowWriter out(row.data());
   unsigned black = 0;
@@ -263,26 +290,28 @@ size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> co
   if (!codes.empty() && codes[0] == kCfaxMarker) i = 1;
   while (remaining > 0 && i < codes.size()) {
     const unsigned b = codes[i];
+    if (b >= 0x80) {  // a literal: seven pixels, 1 = white
+      const uint64_t bits = ~b & 0x7F;
+      black = ~b & 1;
+      ++i;
+      if (remaining >= 7) {
+        out.Put(bits, 7);
+        remaining -= 7;
+        continue;
+      }
+      out.Put(bits >> (7 - remaining), static_cast<int>(remaining));  // the line ends inside
+      remaining = 0;
+      break;
+    }
     if (b == kCfaxMarker || b == kCfaxWhiteLine || b == 0x00) break;
     ++i;
-    if (b - 0x41 < 0x3E) {  // make-up run, colour unchanged
-      long n = std::min<long>((b - 0x40) * 64L, remaining);
-      out.Run(black, n);
-      remaining -= n;
-      continue;
-    }
-    // A literal (seven pixels, 1 = white; the colour becomes its last
-    // pixel's) or a terminating run (code - 1 pixels; the colour switches).
-    const bool literal = b & 0x80;
-    int n = literal ? 7 : static_cast<int>(b) - 1;
-    uint64_t bits = literal ? (~b & 0x7F) : (uint64_t{0} - black) & ((uint64_t{1} << n) - 1);
-    black = literal ? (~b & 1) : (black ^ 1);
-    if (n > remaining) {  // the line ends inside: keep its first pixels
-      bits >>= n - remaining;
-      n = static_cast<int>(remaining);
-    }
-    out.Put63(bits, n);
+    // A make-up run (colour unchanged) or a terminating run of code - 1
+    // pixels (the colour switches); either is cut at the line's end.
+    const bool makeup = b >= 0x41;
+    const long n = std::min<long>(makeup ? (b - 0x40) * 64L : b - 1, remaining);
+    out.Run(black, n);
     remaining -= n;
+    if (!makeup) black ^= 1;
   }
   // Whatever the codes did not reach (0x7F, 0x00, closing 0x69, end of
   // data) is white.

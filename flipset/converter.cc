@@ -351,17 +351,17 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   pm.planes = 1;
   pm.bitmap = row;
   // Every page comes out at 196 lines per inch: a standard page's lines
-  // are written twice.
+  // are written twice (encoded once).
   const int copies = cfx.header.resolution == kCfxStandard ? 2 : 1;
 
   int rc = kFlipOk;
   while (ReadCFXLines(&cfx, pm) == 1) {
     // A page longer than a PCX header can count ends there.
     if (pcx.lineno + copies > kPcxMaxLines) break;
-    for (int c = 0; c < copies && rc == kFlipOk; ++c) {
-      if (WritePCXLines(&pcx, pm) != 1) rc = kFlipWrite;
+    if (WritePCXLineCopies(&pcx, pm, copies) != 1) {
+      rc = kFlipWrite;
+      break;
     }
-    if (rc != kFlipOk) break;
     AbortFlag |= static_cast<unsigned char>(ChkAbort());
     if (AbortFlag) break;
   }

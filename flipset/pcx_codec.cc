@@ -2,11 +2,21 @@
 #include "flipset/pcx_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace flipset {
 
 namespace {
+
+// Eight bytes as a little-endian word, so that the first of them is the
+// lowest.
+inline uint64_t pcx_load_le64(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
 
 // Merges n copies of the file byte v into the line from the decoded
 // position on, crossing into the next plane where a plane ends.
@@ -28,20 +38,67 @@ inline void pcx_put(PcxLineDecoder* d, unsigned char v, long long n) {
   }
 }
 
-// Length of the run of equal bytes starting at i.
+// A line of one plane: its bytes go straight into the row, each written
+// once, up to the row's end or the line's. Stops early at a count whose
+// value byte is not in data yet, and once the row is full while the line
+// still has bytes to drop (a plane wider than the row): the general path
+// takes over there. Returns the count of bytes consumed.
+size_t pcx_decode_plane(PcxLineDecoder* d, std::span<const unsigned char> data) {
+  unsigned char* row = d->row.data();
+  const unsigned char flip = d->flip;
+  const long long total = d->total;
+  const long long limit = std::min(total, static_cast<long long>(d->row.size()));
+  const unsigned char* in = data.data();
+  const size_t size = data.size();
+  long long done = d->done;
+  // Repeats far enough from the row's end are stored eight bytes at a
+  // time, the last word reaching up to 7 bytes past the repeat; those bytes
+  // belong to the rest of the line and are written again by it, or made
+  // white again below when the data ends first.
+  long long dirty = done;
+  size_t i = 0;
+  while (done < limit && i < size) {
+    const unsigned char b = in[i];
+    if (b <= 0xC0) {  // a value byte by itself
+      row[done++] = static_cast<unsigned char>(b ^ flip);
+      ++i;
+      continue;
+    }
+    if (i + 1 == size) break;  // a count whose value byte comes later
+    const long long n = std::min<long long>(b & 0x3F, total - done);
+    const unsigned char v = static_cast<unsigned char>(in[i + 1] ^ flip);
+    if (done + 64 <= limit) {
+      const uint64_t fill = uint64_t{0x0101010101010101} * v;
+      for (long long j = 0; j < n; j += 8) std::memcpy(row + done + j, &fill, sizeof fill);
+      dirty = std::max(dirty, done + ((n + 7) & ~7LL));
+    } else {
+      std::memset(row + done, v, static_cast<size_t>(std::min(n, limit - done)));
+    }
+    done += n;
+    i += 2;
+  }
+  if (dirty > done) std::memset(row + done, 0, static_cast<size_t>(dirty - done));
+  d->done = done;
+  d->pos = done < d->linelen ? done : 0;
+  return i;
+}
+
+// Length of the run of equal bytes starting at i: eight bytes at a time,
+// the first byte that differs found from the lowest set bit of the
+// difference (the bytes are loaded in memory order, lowest first).
 size_t pcx_runlength(std::span<const unsigned char> row, size_t i) {
-  const unsigned char b = row[i];
+  const unsigned char* r = row.data();
+  const size_t n = row.size();
+  const unsigned char b = r[i];
   size_t j = i + 1;
-  if (j >= row.size() || row[j] != b) return 1;
-  uint64_t fill;
-  std::memset(&fill, b, sizeof fill);
-  while (j + 8 <= row.size()) {
-    uint64_t w;
-    std::memcpy(&w, row.data() + j, 8);
-    if (w != fill) break;
+  if (j >= n || r[j] != b) return 1;
+  const uint64_t fill = uint64_t{0x0101010101010101} * b;
+  while (j + 8 <= n) {
+    uint64_t w = pcx_load_le64(r + j) ^ fill;
+    if (w != 0) return j + static_cast<size_t>(__builtin_ctzll(w) >> 3) - i;
     j += 8;
   }
-  while (j < row.size() && row[j] == b) ++j;
+  while (j < n && r[j] == b) ++j;
   return j - i;
 }
 
@@ -49,16 +106,24 @@ size_t pcx_runlength(std::span<const unsigned char> row, size_t i) {
 
 size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row) {
   if (out.size() < PcxCodesBound(row.size())) return 0;
+  const unsigned char* r = row.data();
+  const size_t nbytes = row.size();
   unsigned char* o = out.data();
   size_t i = 0;
-  while (i < row.size()) {
-    size_t len = pcx_runlength(row, i);
-    unsigned char v = static_cast<unsigned char>(~row[i]);
-    i += len;
-    if (len == 1 && v <= 0x3F) {
-      *o++ = v;
+  while (i < nbytes) {
+    const unsigned char v = static_cast<unsigned char>(~r[i]);
+    if (i + 1 == nbytes || r[i + 1] != r[i]) {
+      // A single byte: bare up to 0x3F, else after a count of 1. Both
+      // bytes are stored (there is room for two a byte), the pointer moves
+      // on by the bytes that count.
+      o[0] = v <= 0x3F ? v : 0xC1;
+      o[1] = v;
+      o += v <= 0x3F ? 1 : 2;
+      ++i;
       continue;
     }
+    const size_t len = pcx_runlength(row, i);
+    i += len;
     // Full 63-byte repeats first; the last pair covers 1 to 63 bytes.
     size_t full = (len - 1) / 63;
     for (size_t q = 0; q < full; ++q) {
@@ -84,6 +149,10 @@ void PcxStartLine(PcxLineDecoder* d, std::span<unsigned char> row, int planes, i
 size_t PcxDecodeSome(PcxLineDecoder* d, std::span<const unsigned char> data) {
   size_t i = 0;
   while (d->done < d->total && i < data.size()) {
+    if (!d->want_value && d->total == d->linelen) {
+      i += pcx_decode_plane(d, data.subspan(i));
+      if (d->done >= d->total || i >= data.size()) break;
+    }
     unsigned char b = data[i++];
     if (d->want_value) {  // the byte after a count
       d->want_value = false;

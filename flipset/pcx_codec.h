@@ -17,8 +17,9 @@ namespace flipset {
 inline constexpr size_t PcxCodesBound(size_t row_bytes) { return 2 * row_bytes; }
 
 // Encodes the row (its bytes inverted) into out and returns the count of
-// bytes written; 0, with nothing written, when out is smaller than
-// PcxCodesBound(row.size()).
+// code bytes; 0, with nothing written, when out is smaller than
+// PcxCodesBound(row.size()). The bytes of out after the codes are scratch
+// (one of them may have been written).
 size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row);
 
 // Decoding of one line that may arrive in pieces (a file read block by

@@ -17,14 +17,19 @@ namespace flipset {
 
 namespace {
 
+// Moves the undecoded bytes to the buffer's start and reads into the rest:
+// the bytes read, 0 at the end of the file or with no room, -1 on an error.
+// Once a read has found the end, the file is not asked again: the last
+// lines of a file would otherwise each cost a read that gives nothing.
 long pcx_fill(pcxfile* f) {
   if (f->_wbytes > 0 && f->_wbptr != f->wbuffer)
     std::memmove(f->wbuffer, f->_wbptr, static_cast<size_t>(f->_wbytes));
   f->_wbptr = f->wbuffer;
   size_t room = static_cast<size_t>(f->wbufsize - f->_wbytes);
-  if (room == 0) return 0;
+  if (room == 0 || f->_eof) return 0;
   size_t n = phread(f->filehdl, f->wbuffer + f->_wbytes, room);
   if (n == 0 && PHERR != 0) return -1;
+  if (n == 0) f->_eof = true;
   f->_wbytes += static_cast<int>(n);
   return static_cast<long>(n);
 }
@@ -98,7 +103,7 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
   f->_whitezero = mode != kPcxCreate && PcxWhiteIsZero(f->header);
   f->_wbptr = f->wbuffer;
   f->_wbytes = 0;
-  f->_ended = f->_failed = f->_reading = f->_writing = false;
+  f->_ended = f->_eof = f->_failed = f->_reading = f->_writing = false;
   return f;
 }
 
@@ -143,8 +148,10 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
   return count;
 }
 
-int WritePCXLines(pcxfile* f, const pixmap& pm) {
-  if (!f || f->_rdwrmode == kPcxRead || f->_failed || f->_reading) return 0;
+int WritePCXLines(pcxfile* f, const pixmap& pm) { return WritePCXLineCopies(f, pm, 1); }
+
+int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
+  if (!f || f->_rdwrmode == kPcxRead || f->_failed || f->_reading || copies < 1) return 0;
   if (pm.bitsperpixel != f->header.pixbits) return 0;
   const int linelen = f->header.linelen;
   if (linelen <= 0 || pm.widthbytes < linelen) return 0;
@@ -153,12 +160,28 @@ int WritePCXLines(pcxfile* f, const pixmap& pm) {
   const int rows = pm.RowsThatFit();
   f->_writing = true;
   for (int k = 0; k < rows; ++k) {
-    if (static_cast<size_t>(f->wbufsize - f->_wbytes) < need && !pcx_flush(f)) return k;
-    size_t n = BMap2Pcx(std::span<unsigned char>(f->wbuffer + f->_wbytes, need),
-                        pm.Row(k).first(static_cast<size_t>(linelen)));
-    f->_wbytes += static_cast<int>(n);
-    f->header.winmaxy = static_cast<int16_t>(f->header.winmaxy + 1);
-    ++f->lineno;
+    // The row's codes in the buffer once encoded; further copies repeat
+    // them (after a flush they are encoded again).
+    const unsigned char* coded = nullptr;
+    size_t n = 0;
+    for (int c = 0; c < copies; ++c) {
+      const size_t want = coded ? n : need;
+      if (static_cast<size_t>(f->wbufsize - f->_wbytes) < want) {
+        if (!pcx_flush(f)) return k;
+        coded = nullptr;
+      }
+      unsigned char* at = f->wbuffer + f->_wbytes;
+      if (coded) {
+        std::memcpy(at, coded, n);  // the codes end where this copy starts
+      } else {
+        n = BMap2Pcx(std::span<unsigned char>(at, need),
+                     pm.Row(k).first(static_cast<size_t>(linelen)));
+        coded = at;
+      }
+      f->_wbytes += static_cast<int>(n);
+      f->header.winmaxy = static_cast<int16_t>(f->header.winmaxy + 1);
+      ++f->lineno;
+    }
   }
   return rows;
 }

@@ -35,6 +35,7 @@ struct pcxfile {
   int _rdwrmode = 0;
   bool _whitezero = false;  // the palette makes bit 0 white
   bool _ended = false;      // the image data has run out
+  bool _eof = false;        // a read found the end of the file: no more reads
   bool _failed = false;     // a write failed; nothing more is written
   bool _reading = false;    // lines were read: the buffer holds read-ahead
   bool _writing = false;    // lines were written: the buffer holds output
@@ -62,6 +63,12 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm);
 // its rows are narrower than linelen, or the record has read lines. Each
 // row adds 1 to winmaxy.
 int WritePCXLines(pcxfile* f, const pixmap& pm);
+
+// As WritePCXLines, with each row written `copies` times in a row (each
+// copy a line of its own): the file holds the same bytes as when every
+// copy is written with WritePCXLines, but a row is encoded only once.
+// Returns the count of rows whose copies were all taken; 0 for copies < 1.
+int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies);
 
 // Writes the pending lines (bytes read ahead are never written back), then
 // rewrites the header at the start of the file, keeping the file position:

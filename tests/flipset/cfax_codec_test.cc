@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -227,6 +228,37 @@ TEST(CfaxEncode, ShortRowsMatchTheModel) {
     Bytes back(row.size(), 0x3C);
     Cfax2BMap(back, out, static_cast<int>(row.size()) * 8);
     ASSERT_EQ(back, row) << Hex(row);
+  }
+}
+
+// One run of the other colour on a plain row, at every start around the
+// 64-pixel words the row is read in and of lengths that stop short of, end
+// on and cross a word's end, in rows of 216 bytes and of sizes that are not
+// whole words (the row's last bytes are then read as a partial word).
+TEST(CfaxEncode, RunsAroundWordBoundariesMatchTheModel) {
+  const int lengths[] = {1, 2, 6, 7, 8, 9, 57, 63, 64, 65, 71, 127, 128, 129, 200};
+  for (int nbytes : {kFaxLineBytes, 213, 17, 9, 8, 7, 3}) {
+    const int total = nbytes * 8;
+    for (int ground = 0; ground < 2; ++ground) {
+      for (int start = 0; start < std::min(total, 200); ++start) {
+        for (int len : lengths) {
+          Bytes row(static_cast<size_t>(nbytes), ground ? 0xFF : 0x00);
+          for (int p = start; p < std::min(total, start + len); ++p)
+            row[p / 8] ^= static_cast<unsigned char>(0x80 >> (p % 8));
+          Bytes out(CfaxCodesBound(row.size()));
+          out.resize(BMap2Cfax(out, row));
+          ASSERT_EQ(Hex(out), Hex(ModelEncode(row)))
+              << nbytes << " bytes, ground " << ground << ", run " << start << "+" << len;
+          // Back through the decoder's word writer, with guard bytes after
+          // the row.
+          Bytes back(row.size() + 8, 0x5A);
+          Cfax2BMap(std::span<unsigned char>(back.data(), row.size()), out, total);
+          ASSERT_EQ(Bytes(back.begin(), back.begin() + nbytes), row)
+              << nbytes << " bytes, ground " << ground << ", run " << start << "+" << len;
+          ASSERT_EQ(Bytes(back.begin() + nbytes, back.end()), Bytes(8, 0x5A));
+        }
+      }
+    }
   }
 }
 

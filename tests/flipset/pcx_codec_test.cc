@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -130,6 +131,58 @@ TEST(PcxCodec, RandomRowsRoundTrip) {
       Bytes back(size, 0xEE);
       ASSERT_EQ(Pcx2BMap(back, codes, 1, static_cast<int>(size)), codes.size());
       ASSERT_EQ(back, row) << "texture " << texture << " row " << n;
+    }
+  }
+}
+
+// The run encoding stated byte by byte.
+Bytes ModelEncode(const Bytes& row) {
+  Bytes out;
+  for (size_t i = 0; i < row.size();) {
+    size_t len = 1;
+    while (i + len < row.size() && row[i + len] == row[i]) ++len;
+    const unsigned char v = static_cast<unsigned char>(~row[i]);
+    i += len;
+    if (len == 1 && v <= 0x3F) {
+      out.push_back(v);
+      continue;
+    }
+    for (; len > 63; len -= 63) out.insert(out.end(), {0xFF, v});
+    out.insert(out.end(), {static_cast<unsigned char>(0xC0 + len), v});
+  }
+  return out;
+}
+
+// Runs that start at every byte around the eight-byte words the row is
+// compared in, and end short of, on and past a word's end, in rows that
+// are not whole words too; then decoded back in full and from data that
+// ends right after the run (the rest of the line is white).
+TEST(PcxCodec, RunsAroundWordBoundaries) {
+  for (size_t nbytes : {size_t{kFaxLineBytes}, size_t{213}, size_t{70}, size_t{9}, size_t{5}}) {
+    for (size_t start = 0; start < std::min<size_t>(nbytes, 80); ++start) {
+      for (size_t len : {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 126, 127, 200}) {
+        for (unsigned char ground : {0x00, 0xFF}) {
+          Bytes row(nbytes, ground);
+          const size_t end = std::min(nbytes, start + len);
+          for (size_t i = start; i < end; ++i) row[i] = 0xA5;
+          const std::string where = std::to_string(nbytes) + " bytes, run " +
+                                    std::to_string(start) + "+" + std::to_string(len) + " on " +
+                                    std::to_string(ground);
+          Bytes codes = Encode(row);
+          ASSERT_EQ(Hex(codes), Hex(ModelEncode(row))) << where;
+          Bytes back(nbytes + 8, 0x5A);
+          std::span<unsigned char> line(back.data(), nbytes);
+          ASSERT_EQ(Pcx2BMap(line, codes, 1, static_cast<int>(nbytes)), codes.size()) << where;
+          ASSERT_EQ(Bytes(back.begin(), back.begin() + nbytes), row) << where;
+          ASSERT_EQ(Bytes(back.begin() + nbytes, back.end()), Bytes(8, 0x5A)) << where;
+          // The data cut after the run's codes.
+          Bytes head(row.begin(), row.begin() + end);
+          Bytes expect = head;
+          expect.resize(nbytes, 0x00);
+          Pcx2BMap(line, Encode(head), 1, static_cast<int>(nbytes));
+          ASSERT_EQ(Bytes(back.begin(), back.begin() + nbytes), expect) << where << ", cut";
+        }
+      }
     }
   }
 }

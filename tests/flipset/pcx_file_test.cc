@@ -184,6 +184,55 @@ TEST_F(PcxFileTest, BufferSizeChangesNoByte) {
   }
 }
 
+// A row written as several copies gives the file that writing each copy
+// as a line of its own gives, whatever room the buffer leaves (a flush
+// between two copies of a row included), the header's line count included.
+TEST_F(PcxFileTest, CopiesOfARowWriteTheSameFileAsEachCopyWritten) {
+  std::vector<Row> rows = RandomRows(40, 11);
+  rows.push_back(Row(kFaxLineBytes, 0x00));
+  rows.push_back(Row(kFaxLineBytes, 0x55));
+  for (int copies : {1, 2, 3}) {
+    std::vector<Row> each;
+    for (const Row& r : rows)
+      for (int c = 0; c < copies; ++c) each.push_back(r);
+    ASSERT_TRUE(Write("EACH.PCX", each));
+    const std::string expected = site_.ReadFile("KVS/EACH.PCX");
+    const int need = 2 * kFaxLineBytes;
+    for (int bufsize : {need, need + 1, 2 * need - 1, 2 * need, 3 * need + 5, 2048, 1 << 16}) {
+      Bytes buffer(static_cast<size_t>(bufsize));
+      pcxfile f{};
+      f.wbuffer = buffer.data();
+      f.wbufsize = bufsize;
+      f.header.winmaxx = 1727;
+      f.header.horires = 204;
+      f.header.vertres = 196;
+      ASSERT_TRUE(OpenPCXFile(&f, "COPIES.PCX", kPcxCreate));
+      for (const Row& r : rows) {
+        Row copy = r;
+        pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, copy};
+        ASSERT_EQ(WritePCXLineCopies(&f, pm, copies), 1);
+      }
+      EXPECT_EQ(f.lineno, static_cast<int>(each.size()));
+      ASSERT_EQ(ClosePCXFile(&f), 0);
+      EXPECT_TRUE(site_.ReadFile("KVS/COPIES.PCX") == expected)
+          << copies << " copies, buffer " << bufsize;
+    }
+  }
+  // No copies: nothing taken.
+  Bytes buffer(2048);
+  pcxfile f{};
+  f.wbuffer = buffer.data();
+  f.wbufsize = 2048;
+  f.header.winmaxx = 1727;
+  ASSERT_TRUE(OpenPCXFile(&f, "NONE.PCX", kPcxCreate));
+  Row copy = rows[0];
+  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, copy};
+  EXPECT_EQ(WritePCXLineCopies(&f, pm, 0), 0);
+  EXPECT_EQ(f.lineno, 0);
+  ASSERT_EQ(ClosePCXFile(&f), 0);
+  EXPECT_EQ(site_.ReadFile("KVS/NONE.PCX").size(), static_cast<size_t>(kPcxHeadSize));
+}
+
 TEST_F(PcxFileTest, OpenChecksOnlyTheEncoding) {
   pcxfhead base;
   Bytes good = PcxFile(ReadHeader(base, 1728, 1, 216), {});
