@@ -18,6 +18,52 @@ inline uint64_t pcx_load_le64(const unsigned char* p) {
   return w;
 }
 
+// True when every byte of the row is 0, all white: 32 bytes a step, up to
+// the first step that has a black pixel.
+inline bool pcx_all_white(const unsigned char* row, size_t nbytes) {
+  size_t i = 0;
+  for (; i + 32 <= nbytes; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, row + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) != 0) return false;
+  }
+  for (; i + 8 <= nbytes; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, row + i, sizeof w);
+    if (w != 0) return false;
+  }
+  for (; i < nbytes; ++i)
+    if (row[i] != 0) return false;
+  return true;
+}
+
+// Writes a run of len (>= 1) bytes v: full 63-byte repeats first, the last
+// pair covering 1 to 63 bytes.
+inline unsigned char* pcx_put_run(unsigned char* o, unsigned char v, size_t len) {
+  const size_t full = (len - 1) / 63;
+  for (size_t q = 0; q < full; ++q) {
+    *o++ = 0xFF;
+    *o++ = v;
+  }
+  *o++ = static_cast<unsigned char>(0xC0 + (len - 63 * full));
+  *o++ = v;
+  return o;
+}
+
+// Count of bytes at the start of data that are the codes pcx_put_run writes
+// for a whole plane of white (file byte `white`); 0 when they are not there.
+size_t pcx_white_plane(std::span<const unsigned char> data, long long linelen,
+                       unsigned char white) {
+  if (linelen <= 0) return 0;
+  const long long full = (linelen - 1) / 63;
+  const size_t n = 2 * static_cast<size_t>(full + 1);
+  if (data.size() < n) return 0;
+  for (long long q = 0; q < full; ++q)
+    if (data[2 * q] != 0xFF || data[2 * q + 1] != white) return 0;
+  if (data[n - 2] != 0xC0 + (linelen - 63 * full) || data[n - 1] != white) return 0;
+  return n;
+}
+
 // Merges n copies of the file byte v into the line from the decoded
 // position on, crossing into the next plane where a plane ends.
 inline void pcx_put(PcxLineDecoder* d, unsigned char v, long long n) {
@@ -109,6 +155,9 @@ size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row
   const unsigned char* r = row.data();
   const size_t nbytes = row.size();
   unsigned char* o = out.data();
+  // Most rows of a page are blank: one run of white, found without the scan.
+  if (nbytes > 0 && pcx_all_white(r, nbytes))
+    return static_cast<size_t>(pcx_put_run(o, 0xFF, nbytes) - o);
   size_t i = 0;
   while (i < nbytes) {
     const unsigned char v = static_cast<unsigned char>(~r[i]);
@@ -124,14 +173,7 @@ size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row
     }
     const size_t len = pcx_runlength(row, i);
     i += len;
-    // Full 63-byte repeats first; the last pair covers 1 to 63 bytes.
-    size_t full = (len - 1) / 63;
-    for (size_t q = 0; q < full; ++q) {
-      *o++ = 0xFF;
-      *o++ = v;
-    }
-    *o++ = static_cast<unsigned char>(0xC0 + (len - 63 * full));
-    *o++ = v;
+    o = pcx_put_run(o, v, len);
   }
   return static_cast<size_t>(o - out.data());
 }
@@ -148,6 +190,15 @@ void PcxStartLine(PcxLineDecoder* d, std::span<unsigned char> row, int planes, i
 
 size_t PcxDecodeSome(PcxLineDecoder* d, std::span<const unsigned char> data) {
   size_t i = 0;
+  // A blank line of one plane, coded as the encoder codes it: the row was
+  // cleared when the line started, and nothing is left to do.
+  if (d->done == 0 && !d->want_value && d->total == d->linelen) {
+    i = pcx_white_plane(data, d->linelen, d->flip);  // white pixels: file byte = flip
+    if (i > 0) {
+      d->done = d->total;
+      return i;
+    }
+  }
   while (d->done < d->total && i < data.size()) {
     if (!d->want_value && d->total == d->linelen) {
       i += pcx_decode_plane(d, data.subspan(i));

@@ -262,6 +262,28 @@ TEST(CfaxEncode, RunsAroundWordBoundariesMatchTheModel) {
   }
 }
 
+// Blank rows of every size are one white run; a row with one black pixel
+// anywhere, the last byte included, is not blank.
+TEST(CfaxEncode, BlankRowsAndOneBlackPixelMatchTheModel) {
+  EXPECT_EQ(Hex(Encode(Bytes(kFaxLineBytes, 0x00))), Hex({0x5B, 0x01}));
+  for (size_t nbytes = 0; nbytes <= size_t{kFaxLineBytes}; ++nbytes) {
+    Bytes row(nbytes, 0x00);
+    ASSERT_EQ(Hex(Encode(row)), Hex(ModelEncode(row))) << nbytes << " bytes";
+  }
+  for (int nbytes : {kFaxLineBytes, 213, 33, 32, 31, 8, 1}) {
+    const int total = nbytes * 8;
+    for (int p = 0; p < total; ++p) {
+      Bytes row(static_cast<size_t>(nbytes), 0x00);
+      row[p / 8] = static_cast<unsigned char>(0x80 >> (p % 8));
+      Bytes codes = Encode(row);
+      ASSERT_EQ(Hex(codes), Hex(ModelEncode(row))) << nbytes << " bytes, pixel " << p;
+      Bytes back(row.size(), 0x3C);
+      Cfax2BMap(back, codes, total);
+      ASSERT_EQ(back, row) << nbytes << " bytes, pixel " << p;
+    }
+  }
+}
+
 // The densest pattern: a literal that ends where its run ends, a 7-pixel run
 // that then needs the owed zero-length code, repeated.
 TEST(CfaxEncode, WorstCaseStaysWithinBound) {

@@ -187,6 +187,121 @@ TEST(PcxCodec, RunsAroundWordBoundaries) {
   }
 }
 
+// Blank rows of every size are one run of white; a row with one black
+// pixel anywhere, the last byte included, is not blank.
+TEST(PcxEncode, BlankRowsAndOneBlackPixel) {
+  for (size_t nbytes = 1; nbytes <= 300; ++nbytes) {
+    Bytes row(nbytes, 0x00);
+    ASSERT_EQ(Hex(Encode(row)), Hex(ModelEncode(row))) << nbytes << " bytes";
+  }
+  for (size_t nbytes : {size_t{kFaxLineBytes}, size_t{213}, size_t{33}, size_t{32}, size_t{31},
+                        size_t{8}, size_t{1}}) {
+    for (size_t p = 0; p < nbytes * 8; ++p) {
+      Bytes row(nbytes, 0x00);
+      row[p / 8] = static_cast<unsigned char>(0x80 >> (p % 8));
+      Bytes codes = Encode(row);
+      ASSERT_EQ(Hex(codes), Hex(ModelEncode(row))) << nbytes << " bytes, pixel " << p;
+      Bytes back(nbytes);
+      Pcx2BMap(back, codes, 1, static_cast<int>(nbytes));
+      ASSERT_EQ(back, row) << nbytes << " bytes, pixel " << p;
+    }
+  }
+}
+
+// The decoding stated byte by byte: planes merged, black where any plane is
+// black, bytes past the row dropped, a repeat cut at the line's end.
+struct ModelLine {
+  Bytes row;
+  size_t consumed = 0;
+};
+ModelLine ModelDecode(const Bytes& data, int planes, int linelen, size_t rowbytes,
+                      bool white_is_zero) {
+  ModelLine m{Bytes(rowbytes, 0x00), 0};
+  const long long total = static_cast<long long>(planes) * linelen;
+  const unsigned char flip = white_is_zero ? 0x00 : 0xFF;
+  long long done = 0;
+  size_t i = 0;
+  auto put = [&](unsigned char v) {
+    const size_t pos = static_cast<size_t>(done % linelen);
+    if (pos < rowbytes) m.row[pos] |= static_cast<unsigned char>(v ^ flip);
+    ++done;
+  };
+  while (done < total && i < data.size()) {
+    const unsigned char b = data[i++];
+    if (b <= 0xC0) {
+      put(b);
+      continue;
+    }
+    if (i == data.size()) break;
+    const unsigned char v = data[i++];
+    for (int k = 0; k < (b & 0x3F) && done < total; ++k) put(v);
+  }
+  m.consumed = i;
+  return m;
+}
+
+// Lines that are, or look nearly like, a blank line coded as the encoder
+// codes it: each is decoded as the model decodes it, at once and byte by
+// byte.
+TEST(PcxDecode, BlankLinesAndNearMisses) {
+  const Bytes blank216 = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xDB, 0xFF};
+  const Bytes next = {0xC2, 0x00, 0x3F};  // the start of a next line
+  auto with = [](Bytes b, size_t at, unsigned char v) {
+    b[at] = v;
+    return b;
+  };
+  auto cat = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* name;
+    Bytes data;
+    int planes, linelen, rowbytes;
+    bool white_is_zero;
+  } cases[] = {
+      {"blank fax line", cat(blank216, next), 1, 216, 216, false},
+      {"blank fax line, bit 0 white: all black", cat(blank216, next), 1, 216, 216, true},
+      {"blank line, bit 0 white", {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xDB, 0x00}, 1, 216, 216,
+       true},
+      {"blank fax line cut short", Bytes(blank216.begin(), blank216.begin() + 7), 1, 216, 216,
+       false},
+      {"a value byte not white", cat(with(blank216, 3, 0xFE), next), 1, 216, 216, false},
+      {"the last value not white", cat(with(blank216, 7, 0x7F), next), 1, 216, 216, false},
+      {"a shorter last repeat", cat(with(blank216, 6, 0xDA), next), 1, 216, 216, false},
+      {"a longer last repeat", cat(with(blank216, 6, 0xDC), next), 1, 216, 216, false},
+      {"a short first repeat", cat(with(blank216, 0, 0xFE), next), 1, 216, 216, false},
+      {"blank line of another width", cat(blank216, next), 1, 215, 216, false},
+      {"blank fax line into a narrower row", cat(blank216, next), 1, 216, 100, false},
+      {"blank fax line into a wider row", cat(blank216, next), 1, 216, 230, false},
+      {"two blank planes", cat(cat(blank216, blank216), next), 2, 216, 216, false},
+      {"a blank plane, then one not", cat(blank216, {0xC1, 0x7F, 0xFF, 0xFF}), 2, 216, 216,
+       false},
+      {"blank line of 63 bytes", {0xFF, 0xFF, 0x00}, 1, 63, 63, false},
+      {"blank line of 64 bytes", {0xFF, 0xFF, 0xC1, 0xFF, 0x00}, 1, 64, 64, false},
+      {"blank line of 1 byte", {0xC1, 0xFF, 0x00}, 1, 1, 1, false},
+      {"a bare white byte is not a count", {0xFF, 0x00}, 1, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    const ModelLine want = ModelDecode(c.data, c.planes, c.linelen, c.rowbytes, c.white_is_zero);
+    Bytes buffer(c.rowbytes + 16, 0xA5);
+    std::span<unsigned char> row(buffer.data(), c.rowbytes);
+    PcxLineDecoder d;
+    PcxStartLine(&d, row, c.planes, c.linelen, c.white_is_zero);
+    EXPECT_EQ(PcxDecodeSome(&d, c.data), want.consumed) << c.name;
+    EXPECT_EQ(Hex(Bytes(row.begin(), row.end())), Hex(want.row)) << c.name;
+    EXPECT_EQ(Bytes(buffer.begin() + c.rowbytes, buffer.end()), Bytes(16, 0xA5))
+        << c.name << ": written past the row";
+    Bytes pieces(c.rowbytes, 0xA5);
+    PcxStartLine(&d, pieces, c.planes, c.linelen, c.white_is_zero);
+    size_t pos = 0;
+    while (!PcxLineDone(d) && pos < c.data.size())
+      pos += PcxDecodeSome(&d, std::span<const unsigned char>(c.data.data() + pos, 1));
+    EXPECT_EQ(pos, want.consumed) << c.name << ", byte by byte";
+    EXPECT_EQ(Hex(pieces), Hex(want.row)) << c.name << ", byte by byte";
+  }
+}
+
 // A line decoded from pieces of any size gives the same row and ends at
 // the same byte as the line decoded at once.
 TEST(PcxCodec, DecodingInPiecesMatchesDecodingAtOnce) {
