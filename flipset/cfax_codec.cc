@@ -43,25 +43,6 @@ inline uint64_t cfax_load_be64(const unsigned char* p) {
   return w;
 }
 
-// True when every byte of the row is 0, all white: 32 bytes a step, up to
-// the first step that has a black pixel.
-inline bool cfax_all_white(const unsigned char* row, size_t nbytes) {
-  size_t i = 0;
-  for (; i + 32 <= nbytes; i += 32) {
-    uint64_t w[4];
-    std::memcpy(w, row + i, sizeof w);
-    if ((w[0] | w[1] | w[2] | w[3]) != 0) return false;
-  }
-  for (; i + 8 <= nbytes; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, row + i, sizeof w);
-    if (w != 0) return false;
-  }
-  for (; i < nbytes; ++i)
-    if (row[i] != 0) return false;
-  return true;
-}
-
 // Writes the codes of a run of len pixels: a make-up code when it reaches
 // 64, then the terminating code.
 inline unsigned char* cfax_put_run(unsigned char* o, long len) {
@@ -271,7 +252,7 @@ size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> ro
   const unsigned char* r = row.data();
   unsigned char* o = out.data();
   // Most rows of a page are blank: one white run, found without the scan.
-  if (total > 0 && cfax_all_white(r, nbytes))
+  if (total > 0 && RowIsWhite(r, nbytes))
     return static_cast<size_t>(cfax_put_run(o, total) - o);
   long p = 0;
   int black = 0;           // colour of the run starting at p; white first

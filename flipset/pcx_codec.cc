@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "flipset/pixmap.h"
+
 namespace flipset {
 
 namespace {
@@ -16,25 +18,6 @@ inline uint64_t pcx_load_le64(const unsigned char* p) {
   std::memcpy(&w, p, sizeof w);
   if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   return w;
-}
-
-// True when every byte of the row is 0, all white: 32 bytes a step, up to
-// the first step that has a black pixel.
-inline bool pcx_all_white(const unsigned char* row, size_t nbytes) {
-  size_t i = 0;
-  for (; i + 32 <= nbytes; i += 32) {
-    uint64_t w[4];
-    std::memcpy(w, row + i, sizeof w);
-    if ((w[0] | w[1] | w[2] | w[3]) != 0) return false;
-  }
-  for (; i + 8 <= nbytes; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, row + i, sizeof w);
-    if (w != 0) return false;
-  }
-  for (; i < nbytes; ++i)
-    if (row[i] != 0) return false;
-  return true;
 }
 
 // Writes a run of len (>= 1) bytes v: full 63-byte repeats first, the last
@@ -156,7 +139,7 @@ size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row
   const size_t nbytes = row.size();
   unsigned char* o = out.data();
   // Most rows of a page are blank: one run of white, found without the scan.
-  if (nbytes > 0 && pcx_all_white(r, nbytes))
+  if (nbytes > 0 && RowIsWhite(r, nbytes))
     return static_cast<size_t>(pcx_put_run(o, 0xFF, nbytes) - o);
   size_t i = 0;
   while (i < nbytes) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace flipset {
@@ -40,6 +41,25 @@ struct pixmap {
 inline int RowBytes(int bitsperpixel, int width) {
   long long bytes = (static_cast<long long>(bitsperpixel) * width + 7) / 8;
   return bytes > 0 ? static_cast<int>(bytes) : 0;
+}
+
+// True when every byte of the row is 0, all white: 32 bytes a step, up to
+// the first step that has a black pixel.
+inline bool RowIsWhite(const unsigned char* row, size_t nbytes) {
+  size_t i = 0;
+  for (; i + 32 <= nbytes; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, row + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3]) != 0) return false;
+  }
+  for (; i + 8 <= nbytes; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, row + i, sizeof w);
+    if (w != 0) return false;
+  }
+  for (; i < nbytes; ++i)
+    if (row[i] != 0) return false;
+  return true;
 }
 
 }  // namespace flipset
