@@ -1,6 +1,5 @@
 #include "gammalink/job_assembly.h"
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "lib/fax_options.h"
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
+#include "lib/strutil.h"
 #include "lib/timetext.h"
 
 namespace faxgate::gammalink {
@@ -22,13 +22,7 @@ constexpr int kMaxFaxNumber = 999;
 constexpr int kMaxListNumber = 999999;
 constexpr size_t kMaxDisplayName = 31;
 
-std::string Format(const char* format, int n) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, n);
-  return buf;
-}
-
-std::string FaxNumberText(int number) { return Format("%03d", number); }
+std::string FaxNumberText(int number) { return FormatText("%03d", number); }
 
 // OUTGOING\FnnnP001.TIF
 std::string FirstPageFile(int number) {
@@ -170,7 +164,7 @@ int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* l
 
   std::string list_name;
   for (int n = 1; n <= kMaxListNumber && list_name.empty(); ++n) {
-    std::string candidate = Format("OUTGOING\\WP%0.6d.LST", n);
+    std::string candidate = FormatText("OUTGOING\\WP%06d.LST", n);
     if (!FileExists(candidate)) list_name = candidate;
   }
   *list_path = pass.gateway_root + "\\" + list_name;
