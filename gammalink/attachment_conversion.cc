@@ -177,10 +177,8 @@ FileKind KindOfFile(std::string_view path) {
 std::string PageFileName(std::string_view target, int page, std::string_view extension) {
   dos::PathParts parts;
   dos::SplitPath(target, &parts);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03d", page);
   size_t keep = parts.name.size() >= 3 ? parts.name.size() - 3 : 0;
-  parts.name = parts.name.substr(0, keep) + digits;
+  parts.name = parts.name.substr(0, keep) + FormatText("%03d", page);
   parts.ext = std::string(extension);
   return dos::MergePath(parts);
 }

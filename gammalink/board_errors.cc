@@ -1,7 +1,8 @@
 #include "gammalink/board_errors.h"
 
-#include <cstdio>
 #include <initializer_list>
+
+#include "lib/strutil.h"
 
 namespace faxgate::gammalink {
 
@@ -33,9 +34,7 @@ std::string BoardErrorText(int code) {
       if (c == code) text = r.text;
     }
   }
-  char buf[128];
-  std::snprintf(buf, sizeof buf, text, code);
-  return buf;
+  return FormatText(text, code);
 }
 
 }  // namespace faxgate::gammalink

@@ -1,7 +1,6 @@
 #include "gammalink/gcl_submission.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "gammalink/board_errors.h"
@@ -73,10 +72,7 @@ int SubmitJob(const JobParameters& job) {
   if (script) {
     // Lines of any length: a long gateway root must not cut the page list.
     auto put = [&](int kind, const char* format, auto... args) {
-      int n = std::snprintf(nullptr, 0, format, args...);
-      std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-      if (n > 0) std::snprintf(line.data(), line.size() + 1, format, args...);
-      WriteScriptLine(*script, line, kind);
+      WriteScriptLine(*script, FormatText(format, args...), kind);
     };
     put(kScriptLine, "PRIORITY %d\n", job.priority);
     put(kScriptLine, "%s", "STARTTIME 1:00:00 1/1/80\n");
@@ -145,10 +141,8 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   }
   item->set_event_number(item->item_number());
   item->set_status(kStatusSubmitted);
-  char notice[256];
-  std::snprintf(notice, sizeof notice, "Submitted to fax process as event %d on %s", item->item_number(),
-                date.c_str());
-  item->set_text(kNoticeTextField, notice);
+  item->set_text(kNoticeTextField, FormatText("Submitted to fax process as event %d on %s",
+                                              item->item_number(), date.c_str()));
   LogItemNotice(*item);
   ShowMessagef("Submitted event %d to fax process on %s", item->item_number(), date.c_str());
   return 0;

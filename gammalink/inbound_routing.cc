@@ -1,6 +1,5 @@
 #include "gammalink/inbound_routing.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,11 +30,7 @@ constexpr int kMaxReceivedPages = 999;
 constexpr size_t kMaxRecipient = 64;
 constexpr const char kNone[] = "( )";
 
-std::string Digits3(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%03d", n);
-  return std::string(buf).substr(0, 3);
-}
+std::string Digits3(int n) { return FormatText("%03d", n).substr(0, 3); }
 
 // True when an earlier fax left inbound files under this local number.
 bool LocalNumberInUse(char letter, int number) {
@@ -142,10 +137,7 @@ int MoveRecvFile(QueueRecord* record, const Routing& routing) {
   Debug("MoveRecvFile %d pages from %s to %s\n", record->pages_received(), received.c_str(), inbound_first.c_str());
 
   for (int p = first_page; p <= record->pages_received(); ++p) {
-    char page_name[32];
-    std::snprintf(page_name, sizeof page_name, "%c%s%s%s.TIF", letter, Digits3(fax).c_str(), "P",
-                  Digits3(p).c_str());
-    const std::string source = parts.drive + parts.dir + page_name;
+    const std::string source = parts.drive + parts.dir + letter + Digits3(fax) + "P" + Digits3(p) + ".TIF";
     std::string inbound;
     faxnamemerge(&inbound, letter, local, p);
     if (CopyFile(source, inbound) != 0) {
@@ -181,15 +173,11 @@ int MakeInboundItem(PassContext* pass, const QueueRecord& record, ListItem* item
   std::string caller = csid.empty() ? "unknown CSID" : "CSID " + csid;
 
   const std::string recipient = item->recipient();
-  char buf[640];
-  std::snprintf(buf, sizeof buf, "%d page fax received from %s", record.pages_received(), caller.c_str());
-  std::string notice = buf;
-  std::snprintf(buf, sizeof buf, "%d page fax from %s queued to %s.\n", record.pages_received(), caller.c_str(),
-                recipient.c_str());
-  std::string console = buf;
+  std::string notice = FormatText("%d page fax received from %s", record.pages_received(), caller.c_str());
+  std::string console = FormatText("%d page fax from %s queued to %s.\n", record.pages_received(), caller.c_str(),
+                                   recipient.c_str());
   if (file_count > kFilesPerItem) {
-    std::snprintf(buf, sizeof buf, "|  This message contains only pages %d thru %d", first, last);
-    notice += buf;
+    notice += FormatText("|  This message contains only pages %d thru %d", first, last);
   }
   if (record.result_code() != 0) {
     std::string reason = BoardErrorText(record.result_code());
