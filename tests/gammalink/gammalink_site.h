@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,18 +18,13 @@
 #include <vector>
 
 #include "lib/list_format.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_site.h"
 #include "tools/list_tool.h"
 #include "tools/setup_files.h"
 #include "tools/setup_text.h"
 
 namespace faxgate::testing {
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // Every stand-in starts by recording its command line, one line per run:
 // the program's name, then each argument after a tab.
@@ -223,15 +217,7 @@ class GammaSite {
   // shell_prefix runs first in the same shell (limits, traps).
   RunResult Run(const std::string& program, const std::vector<std::string>& args,
                 const std::string& shell_prefix = "") {
-    std::string cmd = shell_prefix + Quote(std::string(FAXGATE_BIN_DIR) + "/" + program);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " </dev/null >" + Quote(site_.Host("stdout.txt")) + " 2>" + Quote(site_.Host("stderr.txt"));
-    RunResult r;
-    int w = std::system(cmd.c_str());
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-    r.out = site_.ReadFile("stdout.txt");
-    r.err = site_.ReadFile("stderr.txt");
-    return r;
+    return RunBuiltProgram(site_, program, args, shell_prefix);
   }
   RunResult Mailhub(const std::vector<std::string>& args = {}, const std::string& shell_prefix = "") {
     return Run("mailhub-gammalink", args, shell_prefix);
@@ -243,12 +229,6 @@ class GammaSite {
   void Write(const std::string& rel, std::string_view bytes) { site_.WriteFile(rel, bytes); }
 
  private:
-  static std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-
   TempSite site_;
 };
 
