@@ -291,13 +291,8 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
     ClosePCXFile(&pcx);
     return kFlipOpenOutput;
   }
-  pixmap pm;
-  pm.width = width;
-  pm.height = 1;
-  pm.widthbytes = widthbytes;
-  pm.bitsperpixel = 1;
-  pm.planes = 1;
-  pm.bitmap = std::span<unsigned char>(row.get(), static_cast<size_t>(widthbytes));
+  pixmap pm{width, 1, widthbytes, 1, 1,
+            std::span<unsigned char>(row.get(), static_cast<size_t>(widthbytes))};
 
   // The page holds as many lines as its header counts: writers put a
   // 256-colour palette after the last line, one-bit pages included, and
@@ -343,13 +338,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
     return kFlipOpenOutput;
   }
   std::array<unsigned char, kFaxLineBytes> row{};
-  pixmap pm;
-  pm.width = kFaxLinePixels;
-  pm.height = 1;
-  pm.widthbytes = kFaxLineBytes;
-  pm.bitsperpixel = 1;
-  pm.planes = 1;
-  pm.bitmap = row;
+  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
   // Every page comes out at 196 lines per inch: a standard page's lines
   // are written twice (encoded once).
   const int copies = cfx.header.resolution == kCfxStandard ? 2 : 1;
