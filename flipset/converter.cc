@@ -103,12 +103,11 @@ struct TempFileRemover {
 // file has no header. A page of more than one bit is refused as such, also
 // when the rest of its header is not one the reader takes.
 int PcxPixBits(std::string_view name) {
-  int h = phopen(name, kPhRead);
+  std::array<unsigned char, kPcxHeadSize> head;
+  int h = phopenhead(name, kPhRead, head);
   if (!h) return -1;
-  unsigned char head[kPcxHeadSize];
-  size_t n = phread(h, head, sizeof head);
   phclose(h);
-  return n == sizeof head ? head[pcxhead::kPixBits] : -1;
+  return head[pcxhead::kPixBits];
 }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
