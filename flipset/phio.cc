@@ -135,21 +135,28 @@ int phclose(int handle) {
   return 0;
 }
 
+namespace {
+
+// Closes a file whose header failed, keeping the header call's DOS error:
+// the close would clear it.
+int ph_closefailed(int handle) {
+  int error = PHERR;
+  phclose(handle);
+  PHERR = error;
+  return 0;
+}
+
+}  // namespace
+
 int phopenhead(std::string_view name, int mode, std::span<unsigned char> head) {
   int h = phopen(name, mode);
-  if (h && phread(h, head.data(), head.size()) != head.size()) {
-    phclose(h);
-    return 0;
-  }
+  if (h && phread(h, head.data(), head.size()) != head.size()) return ph_closefailed(h);
   return h;
 }
 
 int phcreathead(std::string_view name, std::span<const unsigned char> head) {
   int h = phcreat(name, 0);
-  if (h && phwrite(h, head.data(), head.size()) != head.size()) {
-    phclose(h);
-    return 0;
-  }
+  if (h && phwrite(h, head.data(), head.size()) != head.size()) return ph_closefailed(h);
   return h;
 }
 
