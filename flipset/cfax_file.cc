@@ -24,15 +24,8 @@ namespace {
 // Moves the unconsumed bytes to the buffer's start and reads into the rest:
 // the bytes read, 0 at the end of the file or with no room, -1 on an error.
 long cfx_fill(cfxfile* f) {
-  if (f->_wbytes > 0 && f->_wbptr != f->wbuffer)
-    std::memmove(f->wbuffer, f->_wbptr, static_cast<size_t>(f->_wbytes));
-  f->_wbptr = f->wbuffer;
-  size_t room = static_cast<size_t>(f->wbufsize - f->_wbytes);
-  if (room == 0) return 0;
-  size_t n = phread(f->filehdl, f->wbuffer + f->_wbytes, room);
-  if (n == 0 && PHERR != 0) return -1;
-  f->_wbytes += static_cast<int>(n);
-  return static_cast<long>(n);
+  return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
+                  &f->_wbptr, &f->_wbytes);
 }
 
 // Brings at least n unconsumed bytes into the buffer if the file has them;
@@ -54,11 +47,7 @@ void cfx_consume(cfxfile* f, int n) {
 // Writes the pending bytes; false (and no more writing) when they did not
 // all reach the file.
 bool cfx_flush(cfxfile* f) {
-  if (!f->_writing || f->_wbytes == 0) return !f->_failed;
-  size_t want = static_cast<size_t>(f->_wbytes);
-  size_t n = phwrite(f->filehdl, f->wbuffer, want);
-  f->_wbytes = 0;
-  if (n != want) f->_failed = true;
+  if (f->_writing && !phflush(f->filehdl, f->wbuffer, &f->_wbytes)) f->_failed = true;
   return !f->_failed;
 }
 
@@ -76,27 +65,21 @@ cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode) {
   std::array<unsigned char, kCfxHeadSize> bytes{};
   int h = 0;
   if (mode == kCfxRead || mode == kCfxReadWrite) {
-    h = phopen(name, mode);
+    h = phopenhead(name, mode, bytes);
     if (!h) return nullptr;
-    if (phread(h, bytes.data(), bytes.size()) != bytes.size()) {
-      phclose(h);
-      return nullptr;
-    }
     f->header = DecodeCfxHead(bytes.data());
     if (f->header.fileid != kCfxFileId) {
       phclose(h);
       return nullptr;
     }
   } else if (mode == kCfxCreate) {
-    h = phcreat(name, 0);
+    cfxfhead head = f->header;
+    head.fileid = kCfxFileId;
+    if (head.resolution != 0) head.resolution = kCfxFine;
+    EncodeCfxHead(head, bytes.data());
+    h = phcreathead(name, bytes);
     if (!h) return nullptr;
-    f->header.fileid = kCfxFileId;
-    if (f->header.resolution != 0) f->header.resolution = kCfxFine;
-    EncodeCfxHead(f->header, bytes.data());
-    if (phwrite(h, bytes.data(), bytes.size()) != bytes.size()) {
-      phclose(h);
-      return nullptr;
-    }
+    f->header = head;
   } else {
     return nullptr;
   }

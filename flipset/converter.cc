@@ -103,12 +103,11 @@ struct TempFileRemover {
 // file has no header. A page of more than one bit is refused as such, also
 // when the rest of its header is not one the reader takes.
 int PcxPixBits(std::string_view name) {
-  int h = phopen(name, kPhRead);
+  std::array<unsigned char, kPcxHeadSize> head;
+  int h = phopenhead(name, kPhRead, head);
   if (!h) return -1;
-  unsigned char head[kPcxHeadSize];
-  size_t n = phread(h, head, sizeof head);
   phclose(h);
-  return n == sizeof head ? head[pcxhead::kPixBits] : -1;
+  return head[pcxhead::kPixBits];
 }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
@@ -291,13 +290,8 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
     ClosePCXFile(&pcx);
     return kFlipOpenOutput;
   }
-  pixmap pm;
-  pm.width = width;
-  pm.height = 1;
-  pm.widthbytes = widthbytes;
-  pm.bitsperpixel = 1;
-  pm.planes = 1;
-  pm.bitmap = std::span<unsigned char>(row.get(), static_cast<size_t>(widthbytes));
+  pixmap pm{width, 1, widthbytes, 1, 1,
+            std::span<unsigned char>(row.get(), static_cast<size_t>(widthbytes))};
 
   // The page holds as many lines as its header counts: writers put a
   // 256-colour palette after the last line, one-bit pages included, and
@@ -343,13 +337,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
     return kFlipOpenOutput;
   }
   std::array<unsigned char, kFaxLineBytes> row{};
-  pixmap pm;
-  pm.width = kFaxLinePixels;
-  pm.height = 1;
-  pm.widthbytes = kFaxLineBytes;
-  pm.bitsperpixel = 1;
-  pm.planes = 1;
-  pm.bitmap = row;
+  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
   // Every page comes out at 196 lines per inch: a standard page's lines
   // are written twice (encoded once).
   const int copies = cfx.header.resolution == kCfxStandard ? 2 : 1;

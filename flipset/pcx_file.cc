@@ -22,24 +22,14 @@ namespace {
 // Once a read has found the end, the file is not asked again: the last
 // lines of a file would otherwise each cost a read that gives nothing.
 long pcx_fill(pcxfile* f) {
-  if (f->_wbytes > 0 && f->_wbptr != f->wbuffer)
-    std::memmove(f->wbuffer, f->_wbptr, static_cast<size_t>(f->_wbytes));
-  f->_wbptr = f->wbuffer;
-  size_t room = static_cast<size_t>(f->wbufsize - f->_wbytes);
-  if (room == 0 || f->_eof) return 0;
-  size_t n = phread(f->filehdl, f->wbuffer + f->_wbytes, room);
-  if (n == 0 && PHERR != 0) return -1;
-  if (n == 0) f->_eof = true;
-  f->_wbytes += static_cast<int>(n);
-  return static_cast<long>(n);
+  return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
+                  &f->_wbptr, &f->_wbytes, &f->_eof);
 }
 
+// Writes the pending bytes; false (and no more writing) when they did not
+// all reach the file.
 bool pcx_flush(pcxfile* f) {
-  if (!f->_writing || f->_wbytes == 0) return !f->_failed;
-  size_t want = static_cast<size_t>(f->_wbytes);
-  size_t n = phwrite(f->filehdl, f->wbuffer, want);
-  f->_wbytes = 0;
-  if (n != want) f->_failed = true;
+  if (f->_writing && !phflush(f->filehdl, f->wbuffer, &f->_wbytes)) f->_failed = true;
   return !f->_failed;
 }
 
@@ -66,21 +56,15 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
   std::array<unsigned char, kPcxHeadSize> bytes{};
   int h = 0;
   if (mode == kPcxRead || mode == kPcxReadWrite) {
-    h = phopen(name, mode);
+    h = phopenhead(name, mode, bytes);
     if (!h) return nullptr;
-    if (phread(h, bytes.data(), bytes.size()) != bytes.size()) {
-      phclose(h);
-      return nullptr;
-    }
     f->header = DecodePcxHead(bytes.data());
     if (f->header.encoding != kPcxRunLength) {
       phclose(h);
       return nullptr;
     }
   } else if (mode == kPcxCreate) {
-    h = phcreat(name, 0);
-    if (!h) return nullptr;
-    pcxfhead& hd = f->header;
+    pcxfhead hd = f->header;
     hd.manuid = kPcxManufacturer;
     hd.version = kPcxVersion;
     hd.encoding = kPcxRunLength;
@@ -89,10 +73,9 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
     hd.linelen = static_cast<int16_t>((hd.winmaxx - hd.winminx + 16) / 16 * 2);
     hd.winmaxy = static_cast<int16_t>(hd.winminy - 1);
     EncodePcxHead(hd, bytes.data());
-    if (phwrite(h, bytes.data(), bytes.size()) != bytes.size()) {
-      phclose(h);
-      return nullptr;
-    }
+    h = phcreathead(name, bytes);
+    if (!h) return nullptr;
+    f->header = hd;
   } else {
     return nullptr;
   }

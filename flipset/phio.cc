@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "dos/handle.h"
 
@@ -132,6 +133,52 @@ int phclose(int handle) {
     return -1;
   }
   return 0;
+}
+
+namespace {
+
+// Closes a file whose header failed, keeping the header call's DOS error:
+// the close would clear it.
+int ph_closefailed(int handle) {
+  int error = PHERR;
+  phclose(handle);
+  PHERR = error;
+  return 0;
+}
+
+}  // namespace
+
+int phopenhead(std::string_view name, int mode, std::span<unsigned char> head) {
+  int h = phopen(name, mode);
+  if (h && phread(h, head.data(), head.size()) != head.size()) return ph_closefailed(h);
+  return h;
+}
+
+int phcreathead(std::string_view name, std::span<const unsigned char> head) {
+  int h = phcreat(name, 0);
+  if (h && phwrite(h, head.data(), head.size()) != head.size()) return ph_closefailed(h);
+  return h;
+}
+
+long phrefill(int handle, std::span<unsigned char> buffer, unsigned char** next, int* pending,
+              bool* at_end) {
+  if (*pending > 0 && *next != buffer.data())
+    std::memmove(buffer.data(), *next, static_cast<size_t>(*pending));
+  *next = buffer.data();
+  size_t room = buffer.size() - static_cast<size_t>(*pending);
+  if (room == 0 || (at_end && *at_end)) return 0;
+  size_t n = phread(handle, buffer.data() + *pending, room);
+  if (n == 0 && PHERR != 0) return -1;
+  if (n == 0 && at_end) *at_end = true;
+  *pending += static_cast<int>(n);
+  return static_cast<long>(n);
+}
+
+bool phflush(int handle, const unsigned char* buffer, int* pending) {
+  if (*pending == 0) return true;
+  size_t want = static_cast<size_t>(*pending);
+  *pending = 0;
+  return phwrite(handle, buffer, want) == want;
 }
 
 }  // namespace flipset

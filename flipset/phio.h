@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace flipset {
@@ -44,6 +45,25 @@ size_t phwrite(int handle, const void* buffer, size_t count);
 int32_t phseek(int handle, int32_t offset, int origin);
 // 0, or -1.
 int phclose(int handle);
+
+// The fixed-size header and buffered lines of the page-file and PCX modules.
+
+// Opens an existing file (mode as phopen) and reads its header: the handle,
+// or 0 (the file closed) when it cannot be opened or is shorter.
+int phopenhead(std::string_view name, int mode, std::span<unsigned char> head);
+// Creates a file and writes its header: the handle, or 0 (the file closed)
+// when it cannot be created or the header does not all reach it.
+int phcreathead(std::string_view name, std::span<const unsigned char> head);
+
+// Moves the *pending bytes at *next to the buffer's start (*next then
+// points there) and reads into the rest: the bytes read, 0 at the end of the
+// file or with no room, -1 on an error. With at_end given, a read that finds
+// the end sets it, and once it is set the file is not asked again.
+long phrefill(int handle, std::span<unsigned char> buffer, unsigned char** next, int* pending,
+              bool* at_end = nullptr);
+// Writes the *pending bytes at the buffer's start and sets *pending to 0:
+// false when they did not all reach the file.
+bool phflush(int handle, const unsigned char* buffer, int* pending);
 
 }  // namespace flipset
 

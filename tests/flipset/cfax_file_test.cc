@@ -10,6 +10,7 @@
 #include "dos/faults.h"
 #include "flipset/cfax_codec.h"
 #include "flipset/phio.h"
+#include "tests/flipset/page_files.h"
 #include "tests/support/temp_site.h"
 
 namespace flipset {
@@ -76,9 +77,7 @@ class CfaxFileTest : public ::testing::Test {
   bool Write(const std::string& name, const std::vector<Row>& rows, int bufsize = 2048,
              uint8_t resolution = 0, int* close_rc = nullptr) {
     std::vector<unsigned char> buffer(bufsize);
-    cfxfile f{};
-    f.wbuffer = buffer.data();
-    f.wbufsize = bufsize;
+    cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
     f.header.resolution = resolution;
     if (!OpenCFXFile(&f, name, kCfxCreate)) return false;
     bool ok = true;
@@ -99,9 +98,7 @@ class CfaxFileTest : public ::testing::Test {
   // that first hold black pixels; -1 when the file does not open.
   int Read(const std::string& name, std::vector<Row>* rows, int bufsize = 2048, int per_call = 1) {
     std::vector<unsigned char> buffer(bufsize);
-    cfxfile f{};
-    f.wbuffer = buffer.data();
-    f.wbufsize = bufsize;
+    cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
     if (!OpenCFXFile(&f, name, kCfxRead)) return -1;
     rows->clear();
     while (true) {
@@ -200,9 +197,7 @@ TEST_F(CfaxFileTest, OpenRefusesWhatIsNoPageFile) {
   for (const Case& c : cases) {
     site_.WriteFile("KVS/P.001", Str(c.bytes));
     Bytes buffer(2048);
-    cfxfile f{};
-    f.wbuffer = buffer.data();
-    f.wbufsize = 2048;
+    cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
     cfxfile* got = OpenCFXFile(&f, "P.001", c.mode);
     EXPECT_EQ(got != nullptr, c.opens) << c.name;
     if (got) {
@@ -257,9 +252,7 @@ TEST_F(CfaxFileTest, BufferSizeChangesNoByte) {
 
 TEST_F(CfaxFileTest, WriterPadsNarrowRowsWhite) {
   Bytes buffer(2048);
-  cfxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
   ASSERT_TRUE(OpenCFXFile(&f, "N.001", kCfxCreate));
   Row narrow(10, 0xFF);
   pixmap pm{80, 1, 10, 1, 1, narrow};
@@ -368,9 +361,7 @@ TEST_F(CfaxFileTest, TruncatedAtEveryLength) {
 TEST_F(CfaxFileTest, FailedWriteShowsAsShortCount) {
   // The header is the first write; the buffered line goes with the second.
   Bytes buffer(kCfxMinWriteBuffer);
-  cfxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = kCfxMinWriteBuffer;
+  cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
   ASSERT_TRUE(OpenCFXFile(&f, "FULL.001", kCfxCreate));
   dos::InjectFault(dos::FaultOp::kWrite, ENOSPC, 1);
   Row row(kFaxLineBytes, 0);
@@ -395,9 +386,7 @@ TEST_F(CfaxFileTest, FailedEndMarkFailsClose) {
 TEST_F(CfaxFileTest, ReadErrorEndsThePage) {
   ASSERT_TRUE(Write("ERR.001", TextRows(5, 2)));
   Bytes buffer(2048);
-  cfxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
   ASSERT_TRUE(OpenCFXFile(&f, "ERR.001", kCfxRead));
   dos::InjectFault(dos::FaultOp::kRead, EIO, 1);
   Row row(kFaxLineBytes);
@@ -410,9 +399,7 @@ TEST_F(CfaxFileTest, ReadErrorEndsThePage) {
 TEST_F(CfaxFileTest, PixmapSmallerThanItsHeightIsNotOverrun) {
   ASSERT_TRUE(Write("P.001", TextRows(5, 3)));
   Bytes buffer(2048);
-  cfxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
   ASSERT_TRUE(OpenCFXFile(&f, "P.001", kCfxRead));
   std::vector<unsigned char> bitmap(kFaxLineBytes * 2 + 10);
   pixmap pm{kFaxLinePixels, 5, kFaxLineBytes, 1, 1,
@@ -439,9 +426,7 @@ TEST_F(CfaxFileTest, ReadWriteRecordNeverWritesItsReadAhead) {
   const std::string before = site_.ReadFile("KVS/RW.001");
   ASSERT_LT(before.size(), 2048u + kCfxHeadSize) << "the read-ahead must reach the end";
   Bytes buffer(2048);
-  cfxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  cfxfile f = testfiles::RecordOver<cfxfile>(buffer);
   ASSERT_TRUE(OpenCFXFile(&f, "RW.001", kCfxReadWrite));
   Row row(kFaxLineBytes);
   pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
@@ -450,9 +435,7 @@ TEST_F(CfaxFileTest, ReadWriteRecordNeverWritesItsReadAhead) {
   EXPECT_EQ(CloseCFXFile(&f), 0);
   EXPECT_TRUE(site_.ReadFile("KVS/RW.001") == before + std::string(6, '\x69'));
 
-  cfxfile g{};
-  g.wbuffer = buffer.data();
-  g.wbufsize = 2048;
+  cfxfile g = testfiles::RecordOver<cfxfile>(buffer);
   ASSERT_TRUE(OpenCFXFile(&g, "W.001", kCfxCreate));
   Row black(kFaxLineBytes, 0xFF);
   pixmap one{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, black};

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ namespace flipset::testfiles {
 
 using Row = std::vector<unsigned char>;
 using Rows = std::vector<Row>;
+
+// A zero-filled CFAX or PCX record that works through the buffer.
+template <class File>
+File RecordOver(std::span<unsigned char> buffer) {
+  File f{};
+  f.wbuffer = buffer.data();
+  f.wbufsize = static_cast<int>(buffer.size());
+  return f;
+}
 
 struct PcxLayout {
   int width = kFaxLinePixels;
@@ -127,19 +137,11 @@ inline std::string CfaxPage(const Rows& rows, uint8_t resolution) {
 inline bool ReadCfaxPage(std::string_view name, Rows* rows, uint8_t* resolution = nullptr) {
   rows->clear();
   std::vector<unsigned char> buffer(4096);
-  cfxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = static_cast<int>(buffer.size());
+  cfxfile f = RecordOver<cfxfile>(buffer);
   if (!OpenCFXFile(&f, name, kCfxRead)) return false;
   if (resolution) *resolution = f.header.resolution;
   Row row(kFaxLineBytes);
-  pixmap pm;
-  pm.width = kFaxLinePixels;
-  pm.height = 1;
-  pm.widthbytes = kFaxLineBytes;
-  pm.bitsperpixel = 1;
-  pm.planes = 1;
-  pm.bitmap = row;
+  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
   while (ReadCFXLines(&f, pm) == 1) rows->push_back(row);
   CloseCFXFile(&f);
   return true;
@@ -150,19 +152,11 @@ inline bool ReadCfaxPage(std::string_view name, Rows* rows, uint8_t* resolution 
 inline bool ReadPcxPage(std::string_view name, Rows* rows, pcxfhead* header = nullptr) {
   rows->clear();
   std::vector<unsigned char> buffer(4096);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = static_cast<int>(buffer.size());
+  pcxfile f = RecordOver<pcxfile>(buffer);
   if (!OpenPCXFile(&f, name, kPcxRead)) return false;
   if (header) *header = f.header;
   Row row(static_cast<size_t>(RowBytes(1, std::max(f.xsize, 1))));
-  pixmap pm;
-  pm.width = f.xsize;
-  pm.height = 1;
-  pm.widthbytes = static_cast<int>(row.size());
-  pm.bitsperpixel = 1;
-  pm.planes = 1;
-  pm.bitmap = row;
+  pixmap pm{f.xsize, 1, static_cast<int>(row.size()), 1, 1, row};
   while (ReadPCXLines(&f, pm) == 1) rows->push_back(row);
   ClosePCXFile(&f);
   return true;

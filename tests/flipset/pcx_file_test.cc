@@ -9,6 +9,7 @@
 
 #include "dos/faults.h"
 #include "flipset/pcx_codec.h"
+#include "tests/flipset/page_files.h"
 #include "tests/support/temp_site.h"
 
 namespace flipset {
@@ -75,9 +76,7 @@ class PcxFileTest : public ::testing::Test {
   // Writes rows as a fax-width PCX, one row per call.
   bool Write(const std::string& name, const std::vector<Row>& rows, int bufsize = 2048) {
     Bytes buffer(bufsize);
-    pcxfile f{};
-    f.wbuffer = buffer.data();
-    f.wbufsize = bufsize;
+    pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
     f.header.winminx = 0;
     f.header.winminy = 0;
     f.header.winmaxx = 1727;
@@ -101,9 +100,7 @@ class PcxFileTest : public ::testing::Test {
   int Read(const std::string& name, std::vector<Row>* rows, int rowbytes = kFaxLineBytes,
            int bufsize = 2048, int per_call = 1) {
     Bytes buffer(bufsize);
-    pcxfile f{};
-    f.wbuffer = buffer.data();
-    f.wbufsize = bufsize;
+    pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
     if (!OpenPCXFile(&f, name, kPcxRead)) return -1;
     rows->clear();
     for (int guard = 0; guard < 100000; ++guard) {
@@ -141,9 +138,7 @@ TEST_F(PcxFileTest, CreatedHeaderAfterLines) {
 
 TEST_F(PcxFileTest, UnclosedFileKeepsTheProvisionalHeader) {
   Bytes buffer(2048);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   f.header.winminy = 10;
   f.header.winmaxx = 1727;
   ASSERT_TRUE(OpenPCXFile(&f, "P.PCX", kPcxCreate));
@@ -200,9 +195,7 @@ TEST_F(PcxFileTest, CopiesOfARowWriteTheSameFileAsEachCopyWritten) {
     const int need = 2 * kFaxLineBytes;
     for (int bufsize : {need, need + 1, 2 * need - 1, 2 * need, 3 * need + 5, 2048, 1 << 16}) {
       Bytes buffer(static_cast<size_t>(bufsize));
-      pcxfile f{};
-      f.wbuffer = buffer.data();
-      f.wbufsize = bufsize;
+      pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
       f.header.winmaxx = 1727;
       f.header.horires = 204;
       f.header.vertres = 196;
@@ -220,9 +213,7 @@ TEST_F(PcxFileTest, CopiesOfARowWriteTheSameFileAsEachCopyWritten) {
   }
   // No copies: nothing taken.
   Bytes buffer(2048);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   f.header.winmaxx = 1727;
   ASSERT_TRUE(OpenPCXFile(&f, "NONE.PCX", kPcxCreate));
   Row copy = rows[0];
@@ -257,9 +248,7 @@ TEST_F(PcxFileTest, OpenChecksOnlyTheEncoding) {
   for (const Case& c : cases) {
     site_.WriteFile("KVS/P.PCX", Str(c.bytes));
     Bytes buffer(16);
-    pcxfile f{};
-    f.wbuffer = buffer.data();
-    f.wbufsize = 16;  // smaller than a line: still fine for reading
+    pcxfile f = testfiles::RecordOver<pcxfile>(buffer);  // smaller than a line: still fine for reading
     pcxfile* got = OpenPCXFile(&f, "P.PCX", c.mode);
     EXPECT_EQ(got != nullptr, c.opens) << c.name;
     if (got) {
@@ -392,9 +381,7 @@ TEST_F(PcxFileTest, TruncatedAtEveryLength) {
 
 TEST_F(PcxFileTest, WriterRefusals) {
   Bytes buffer(2048);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   f.header.winmaxx = 1727;
   ASSERT_TRUE(OpenPCXFile(&f, "W.PCX", kPcxCreate));
   Row row(kFaxLineBytes, 0);
@@ -412,15 +399,11 @@ TEST_F(PcxFileTest, HeaderRewriteKeepsThePosition) {
   ASSERT_TRUE(Write("U.PCX", RandomRows(3, 4)));
   const std::string before = site_.ReadFile("KVS/U.PCX");
   Bytes buffer(2048);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   ASSERT_TRUE(OpenPCXFile(&f, "U.PCX", kPcxRead));
   EXPECT_EQ(UpdPCXHeader(&f), 1) << "a file opened for reading is not rewritten";
   EXPECT_EQ(ClosePCXFile(&f), 0);
-  pcxfile g{};
-  g.wbuffer = buffer.data();
-  g.wbufsize = 2048;
+  pcxfile g = testfiles::RecordOver<pcxfile>(buffer);
   ASSERT_TRUE(OpenPCXFile(&g, "U.PCX", kPcxReadWrite));
   g.header.vertres = 98;
   EXPECT_EQ(UpdPCXHeader(&g), 0);
@@ -438,9 +421,7 @@ TEST_F(PcxFileTest, FailedWritesAreReported) {
   // With a buffer of one line, the second line's call sees the failure.
   dos::ClearFaults();
   Bytes buffer(2 * kFaxLineBytes);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = static_cast<int>(buffer.size());
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   f.header.winmaxx = 1727;
   ASSERT_TRUE(OpenPCXFile(&f, "G.PCX", kPcxCreate));
   dos::InjectFault(dos::FaultOp::kWrite, ENOSPC, -1);
@@ -454,9 +435,7 @@ TEST_F(PcxFileTest, FailedWritesAreReported) {
 TEST_F(PcxFileTest, ReadErrorEndsTheImage) {
   ASSERT_TRUE(Write("R.PCX", RandomRows(3, 2)));
   Bytes buffer(2048);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   ASSERT_TRUE(OpenPCXFile(&f, "R.PCX", kPcxRead));
   dos::InjectFault(dos::FaultOp::kRead, EIO, 1);
   Row row(kFaxLineBytes);
@@ -480,9 +459,7 @@ TEST_F(PcxFileTest, ReadWriteRecordNeverWritesItsReadAhead) {
   const std::string before = site_.ReadFile("KVS/U.PCX");
   ASSERT_GT(before.size(), 2048u + kPcxHeadSize) << "the read-ahead must not reach the end";
   Bytes buffer(2048);
-  pcxfile f{};
-  f.wbuffer = buffer.data();
-  f.wbufsize = 2048;
+  pcxfile f = testfiles::RecordOver<pcxfile>(buffer);
   ASSERT_TRUE(OpenPCXFile(&f, "U.PCX", kPcxReadWrite));
   Row row(kFaxLineBytes);
   pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
@@ -491,9 +468,7 @@ TEST_F(PcxFileTest, ReadWriteRecordNeverWritesItsReadAhead) {
   EXPECT_EQ(ClosePCXFile(&f), 0);
   EXPECT_TRUE(site_.ReadFile("KVS/U.PCX") == before);
 
-  pcxfile g{};
-  g.wbuffer = buffer.data();
-  g.wbufsize = 2048;
+  pcxfile g = testfiles::RecordOver<pcxfile>(buffer);
   g.header.winmaxx = 1727;
   ASSERT_TRUE(OpenPCXFile(&g, "W.PCX", kPcxCreate));
   Row black(kFaxLineBytes, 0xFF);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -75,6 +76,34 @@ TEST_F(PhioTest, FailuresSetTheDosError) {
   dos::InjectFault(dos::FaultOp::kWrite, ENOSPC, 1);
   EXPECT_LT(phwrite(h, "xyz", 3), 3u);
   EXPECT_EQ(phclose(h), 0);
+}
+
+// A header that cannot be read or written whole closes the file and leaves
+// the DOS error of the failed transfer, not the close's.
+TEST_F(PhioTest, HeaderOpenAndCreate) {
+  site_.WriteFile("KVS/HEAD.BIN", "abcd");
+  std::array<unsigned char, 4> head{};
+  int h = phopenhead("HEAD.BIN", kPhRead, head);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(std::string(head.begin(), head.end()), "abcd");
+  EXPECT_EQ(phclose(h), 0);
+
+  std::array<unsigned char, 5> longer{};
+  EXPECT_EQ(phopenhead("HEAD.BIN", kPhRead, longer), 0);
+  EXPECT_EQ(PHERR, 0) << "a short file is no DOS error";
+  EXPECT_EQ(phopenhead("NONE.BIN", kPhRead, head), 0);
+  EXPECT_EQ(PHERR, kDosFileNotFound);
+  dos::InjectFault(dos::FaultOp::kRead, EIO, 1);
+  EXPECT_EQ(phopenhead("HEAD.BIN", kPhRead, head), 0);
+  EXPECT_EQ(PHERR, kDosGeneralFailure);
+
+  h = phcreathead("NEW.BIN", head);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(phclose(h), 0);
+  EXPECT_EQ(site_.ReadFile("KVS/NEW.BIN"), "abcd");
+  dos::InjectFault(dos::FaultOp::kWrite, ENOSPC, 1);
+  EXPECT_EQ(phcreathead("FULL.BIN", head), 0);
+  EXPECT_EQ(PHERR, kDosDiskFull);
 }
 
 // Handle 0 means failure, as in DOS; a file the host opens as descriptor 0
