@@ -29,12 +29,6 @@ constexpr size_t kFileListCopy = 539;
 // DCX pages with more lines per inch than this are fine pages.
 constexpr int kFineLinesPerInch = 150;
 
-std::string Format(const char* format, unsigned a, unsigned b) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, a, b);
-  return buf;
-}
-
 // Deletes the files of a pattern and names one that stayed.
 void ClearFiles(std::string pattern) {
   if (DeleteFiles(&pattern) > 0) ShowMessagef("ERROR : %s not deleted", pattern.c_str());
@@ -158,7 +152,7 @@ uint16_t JobNumber(std::string_view attachment) {
 }
 
 std::string JobPageName(unsigned job, unsigned page) {
-  return Format("OUTGOING\\%u.%.3u", job, page);
+  return FormatText("OUTGOING\\%u.%.3u", job, page);
 }
 
 bool IsFileSet(std::string_view path) {
