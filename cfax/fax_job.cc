@@ -60,9 +60,7 @@ unsigned PageNumber(const dos::PathParts& parts) {
 
 std::string PageOf(const dos::PathParts& parts, unsigned page) {
   dos::PathParts p = parts;
-  char ext[16];
-  std::snprintf(ext, sizeof ext, ".%.3u", page);
-  p.ext = ext;
+  p.ext = FormatText(".%.3u", page);
   return dos::MergePath(p);
 }
 
@@ -114,8 +112,7 @@ int MarkFinePages(std::string_view dcx_path) {
       return -1;
     }
     if (flipset::DecodePcxHead(pcx).vertres <= kFineLinesPerInch) continue;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s.%03d", kConvertSet, k);
+    const std::string name = FormatText("%s.%03d", kConvertSet, k);
     dos::UniqueHandle cfx(dos::OpenHandle(name, dos::kOpenReadWrite));
     const unsigned char fine = flipset::kCfxFine;
     if (!cfx.valid() || dos::SeekHandle(cfx.get(), flipset::cfxhead::kResolution, SEEK_SET) < 0 ||
