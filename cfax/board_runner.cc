@@ -1,12 +1,8 @@
 #include "cfax/board_runner.h"
 
-#include <cstdio>
-
 #include "cfax/board_toolset.h"
 #include "dos/keyboard.h"
-#include "dos/process.h"
-#include "dos/syserror.h"
-#include "lib/console.h"
+#include "lib/spawn.h"
 #include "lib/watchdog.h"
 
 namespace faxgate::cfax {
@@ -15,20 +11,8 @@ int RunBoardProgram(std::string_view program, const std::vector<std::string>& ar
   // A key typed during the pass must not answer a prompt of the child.
   while (dos::KeyWaiting()) dos::ReadKey();
   RearmWatchdog();
-  if (DebugOn()) {
-    const std::string name(program);
-    Debug("Spawning ");
-    Debug("%s ", name.c_str());
-    for (const std::string& arg : args) Debug("%s ", arg.c_str());
-    Debug("\n");
-  }
-  dos::ProgramResult result;
-  if (dos::RunProgram(program, args, &result) != 0) {
-    std::fprintf(stderr, "MAILHUB  - ERROR: %s\n", dos::LastErrorText().c_str());
-    std::fflush(stderr);
-    return kNotStarted;
-  }
-  return result.completion_word();
+  static_assert(kNotStarted == -1, "the spawn helper's not-started result");
+  return SpawnAndWait(program, args);
 }
 
 }  // namespace faxgate::cfax

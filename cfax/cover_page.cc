@@ -13,6 +13,7 @@
 #include "lib/fax_options.h"
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
+#include "lib/strutil.h"
 
 namespace faxgate::cfax {
 
@@ -76,11 +77,8 @@ void CoverFiles(int cover, std::string* top, std::string* bottom) {
     *bottom = kDefaultBottom;
   }
   if (cover > 1) {
-    char name[32];
-    std::snprintf(name, sizeof name, "LOGO%d.PCX", cover);
-    *top = name;
-    std::snprintf(name, sizeof name, "BANNER%d.TXT", cover);
-    *bottom = name;
+    *top = FormatText("LOGO%d.PCX", cover);
+    *bottom = FormatText("BANNER%d.TXT", cover);
   }
   if (!FileExists(*top)) *top = kDefaultTop;
   if (!FileExists(*bottom)) *bottom = kDefaultBottom;

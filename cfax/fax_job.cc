@@ -29,12 +29,6 @@ constexpr size_t kFileListCopy = 539;
 // DCX pages with more lines per inch than this are fine pages.
 constexpr int kFineLinesPerInch = 150;
 
-std::string Format(const char* format, unsigned a, unsigned b) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, a, b);
-  return buf;
-}
-
 // Deletes the files of a pattern and names one that stayed.
 void ClearFiles(std::string pattern) {
   if (DeleteFiles(&pattern) > 0) ShowMessagef("ERROR : %s not deleted", pattern.c_str());
@@ -66,9 +60,7 @@ unsigned PageNumber(const dos::PathParts& parts) {
 
 std::string PageOf(const dos::PathParts& parts, unsigned page) {
   dos::PathParts p = parts;
-  char ext[16];
-  std::snprintf(ext, sizeof ext, ".%.3u", page);
-  p.ext = ext;
+  p.ext = FormatText(".%.3u", page);
   return dos::MergePath(p);
 }
 
@@ -120,8 +112,7 @@ int MarkFinePages(std::string_view dcx_path) {
       return -1;
     }
     if (flipset::DecodePcxHead(pcx).vertres <= kFineLinesPerInch) continue;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s.%03d", kConvertSet, k);
+    const std::string name = FormatText("%s.%03d", kConvertSet, k);
     dos::UniqueHandle cfx(dos::OpenHandle(name, dos::kOpenReadWrite));
     const unsigned char fine = flipset::kCfxFine;
     if (!cfx.valid() || dos::SeekHandle(cfx.get(), flipset::cfxhead::kResolution, SEEK_SET) < 0 ||
@@ -158,7 +149,7 @@ uint16_t JobNumber(std::string_view attachment) {
 }
 
 std::string JobPageName(unsigned job, unsigned page) {
-  return Format("OUTGOING\\%u.%.3u", job, page);
+  return FormatText("OUTGOING\\%u.%.3u", job, page);
 }
 
 bool IsFileSet(std::string_view path) {

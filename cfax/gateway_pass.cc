@@ -30,19 +30,6 @@ constexpr const char kTag[] = "MAILHUB";
 constexpr const char kEdition[] = " ";
 constexpr const char kServiceName[] = "FAX";
 
-// The standard text form of a moment: 24 characters and a line break.
-std::string TimeText(std::time_t t) {
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  dos::LocalTime local = dos::ToLocalTime(t);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %d\n", kDays[local.weekday % 7],
-                kMonths[(local.month + 11) % 12], local.day, local.hour, local.minute, local.second,
-                local.year);
-  return buf;
-}
-
 // Works on one due item: prepare, send, record. The item is changed in place.
 void WorkOnItem(PassContext* pass, ListItem* item) {
   FormatNow(&pass->date_text, kTimeStyleCover);
@@ -125,8 +112,8 @@ bool IsDue(const ListItem& item) {
   std::time_t now = dos::Now();
   int32_t due = item.due_time();
   if (VerboseOn()) {
-    Verbose("Time Now: %s", TimeText(now).c_str());
-    Verbose("Time Scheduled: %s", TimeText(due).c_str());
+    Verbose("Time Now: %s\n", StandardTimeText(now).c_str());
+    Verbose("Time Scheduled: %s\n", StandardTimeText(due).c_str());
   }
   return due <= static_cast<int32_t>(now);
 }

@@ -1,7 +1,5 @@
 #include "cfax/inbound_routing.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -31,7 +29,9 @@ constexpr size_t kBaseNameMax = 8;
 // A set's page files take three-digit extensions.
 constexpr unsigned kPagesMax = 999;
 
-std::string IncomingPage(unsigned n, unsigned page) { return FormatText("INCOMING\\%u.%.3u", n, page); }
+std::string IncomingPage(unsigned n, unsigned page) {
+  return FormatText("INCOMING\\%u.%.3u", n, page);
+}
 
 std::string Absolute(const std::string& path) {
   std::optional<std::string> full = MakeFullPath(path);
@@ -88,12 +88,12 @@ bool MakeDcx(unsigned n, unsigned pages) {
 // copies are removed) and false is returned.
 bool QueuePages(unsigned n, unsigned pages, bool copy) {
   for (unsigned i = 1; i <= pages; ++i) {
-    const std::string from = Absolute(FormatText("INCOMING\\%u.%03d", n, static_cast<int>(i)));
+    const std::string from = Absolute(IncomingPage(n, i));
     const std::string to = FormatText("OUTTRAY\\%u.%.3u", n, i);
     int rc = copy ? CopyFile(from, to) : MoveFile(from, to);
     if (rc == 0) continue;
     if (copy) dos::DeleteFile(to);  // a partial copy is no page
-    ShowMessage(FormatText("Error submitting %s.%.3u to print queue.", std::to_string(n).c_str(), i));
+    ShowMessagef("Error submitting %u.%.3u to print queue.", n, i);
     for (unsigned j = 1; j < i; ++j) {
       const std::string queued = FormatText("OUTTRAY\\%u.%.3u", n, j);
       if (copy) {
@@ -105,7 +105,7 @@ bool QueuePages(unsigned n, unsigned pages, bool copy) {
     }
     return false;
   }
-  ShowMessage(FormatText("%s submitted for printing.", std::to_string(n).c_str()));
+  ShowMessagef("%u submitted for printing.", n);
   return true;
 }
 
@@ -219,7 +219,7 @@ int faxinroute(PassContext* pass) {
   const bool outtray = MakeRouteDirectory("OUTTRAY");
   if (!incoming || (route.printer && !outtray)) {
     ReportToAdmin(FormatText("%s cannot be created: received faxes left in \\CFAX",
-                         incoming ? "OUTTRAY" : "INCOMING"));
+                             incoming ? "OUTTRAY" : "INCOMING"));
     return 0;
   }
   dos::StreamPtr inlist = OpenInList();
@@ -237,13 +237,13 @@ int faxinroute(PassContext* pass) {
   while (log->Read(bytes, sizeof bytes) == sizeof bytes) {
     const ReceiveRecord record = DecodeReceiveRecord(bytes);
     if (!IsPlainBaseName(record.base_name)) {
-      ReportToAdmin(
-          FormatText("Received fax with bad file name \"%.10s\" skipped", record.base_name.c_str()));
+      ReportToAdmin(FormatText("Received fax with bad file name \"%.10s\" skipped",
+                               record.base_name.c_str()));
       continue;
     }
     if (record.pages > kPagesMax) {
       ReportToAdmin(FormatText("Received fax \"%.10s\" with bad page count %u skipped",
-                           record.base_name.c_str(), static_cast<unsigned>(record.pages)));
+                               record.base_name.c_str(), static_cast<unsigned>(record.pages)));
       continue;
     }
     std::string name;
@@ -290,7 +290,8 @@ int faxinroute(PassContext* pass) {
     item.set_attempts_left(1);
     item.set_text(kServiceField, kServiceName);
     if (made_dcx) {
-      item.set_text(kFileListField, dcx_whole ? FormatText("INCOMING\\%u.dcx", n) : IncomingPage(n, 1));
+      item.set_text(kFileListField,
+                    dcx_whole ? FormatText("INCOMING\\%u.dcx", n) : IncomingPage(n, 1));
     }
     item.set_text(kFaxNumberField, "( )");
     item.set_text(kSenderField, "( )");

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cfax/board_toolset.h"
-#include "lib/trace_log.h"
 #include "lib/strutil.h"
+#include "lib/trace_log.h"
 
 namespace faxgate::cfax {
 
@@ -49,14 +49,15 @@ void RecordJobError(const PassContext& pass, ListItem* item, int error, std::str
       break;
     case kConvertAborted:
     case kStoppedByBreak:
-      *console =
-          FormatText("Fax from %s to %s aborted.\n", item->sender().c_str(), item->recipient().c_str());
+      *console = FormatText("Fax from %s to %s aborted.\n", item->sender().c_str(),
+                            item->recipient().c_str());
       notice = FormatText("Your message was aborted on %s.", pass.date_text.c_str());
       break;
     default:
       *console =
           FormatText("Unrecognized file conversion error %d processing %s.\n", error, name.c_str());
-      notice = FormatText("Unrecognized file conversion error %d processing %s", error, name.c_str());
+      notice =
+          FormatText("Unrecognized file conversion error %d processing %s", error, name.c_str());
       break;
   }
   item->set_text(kNoticeTextField, notice);
@@ -73,10 +74,10 @@ void RecordSendResult(const PassContext& pass, ListItem* item, int result, int p
   if (result == kSendOk) {
     Finish(item, kStatusSent);
     *console = FormatText("Confirmed from %s to %s at %s.\n   %d pages sent in %d seconds.\n",
-                      sender.c_str(), recipient.c_str(), number.c_str(), pages, shown_seconds);
+                          sender.c_str(), recipient.c_str(), number.c_str(), pages, shown_seconds);
     notice =
-        FormatText("Confirmed to %s at %s on %s. |  %d pages sent in %d seconds.", recipient.c_str(),
-               number.c_str(), pass.date_text.c_str(), pages, shown_seconds);
+        FormatText("Confirmed to %s at %s on %s. |  %d pages sent in %d seconds.",
+                   recipient.c_str(), number.c_str(), pass.date_text.c_str(), pages, shown_seconds);
   } else if (reason) {
     if (result == kSendBadFileName) {
       Finish(item, kStatusRejected);
@@ -87,7 +88,7 @@ void RecordSendResult(const PassContext& pass, ListItem* item, int result, int p
       item->set_due_time(pass.pass_start);
     }
     *console = FormatText("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(),
-                      recipient.c_str(), number.c_str(), reason);
+                          recipient.c_str(), number.c_str(), reason);
     notice = FormatText("Last attempt on %s failed. | Reason: %s.", pass.date_text.c_str(), reason);
   } else if (result == kSendAborted || result == kStoppedByBreak) {
     Finish(item, kStatusRejected);
@@ -96,7 +97,7 @@ void RecordSendResult(const PassContext& pass, ListItem* item, int result, int p
   } else {
     Finish(item, kStatusRejected);
     *console = FormatText("Unrecognized error %d in fax from %s to %s.", result, sender.c_str(),
-                      recipient.c_str());
+                          recipient.c_str());
     notice = FormatText("Unrecognized error %d sending fax -- notify administrator.", result);
   }
   // The last allowed attempt ends the item.

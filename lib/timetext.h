@@ -2,6 +2,7 @@
 #ifndef FAXGATE_LIB_TIMETEXT_H_
 #define FAXGATE_LIB_TIMETEXT_H_
 
+#include <ctime>
 #include <string>
 
 namespace faxgate {
@@ -13,6 +14,10 @@ inline constexpr int kTimeStyleCover = 0;
 // Writes the current local date and time in the given style into *out; any
 // other style writes "Unknown time format". Returns 0.
 int FormatNow(std::string* out, int style);
+
+// The 24-character standard text of a local time, "Wed Jun 30 21:49:08 1993"
+// (no line break).
+std::string StandardTimeText(std::time_t t);
 
 // "January" .. "December" for 1..12; "" for anything else.
 const char* MonthName(int month);

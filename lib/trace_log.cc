@@ -8,6 +8,7 @@
 #include "lib/console.h"
 #include "lib/setup_store.h"
 #include "lib/strutil.h"
+#include "lib/timetext.h"
 
 namespace faxgate {
 
@@ -30,19 +31,6 @@ const char* SourceTag(int16_t source) {
 const char* DirectionLabel(const TraceEntry& entry) {
   if (entry.direction == kTraceFromSender) return " FROM: ";
   return entry.to_admin ? " TO ADMIN: " : " TO: ";
-}
-
-// The 24-character standard text of a time, "Wed Jun 30 21:49:08 1993".
-std::string TimeText(const dos::LocalTime& t) {
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const char* day = t.weekday >= 0 && t.weekday < 7 ? kDays[t.weekday] : "???";
-  const char* month = t.month >= 1 && t.month <= 12 ? kMonths[t.month - 1] : "???";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", day, month, t.day, t.hour,
-                t.minute, t.second, t.year);
-  return text;
 }
 
 void CutTo(std::string* text, size_t width) {
@@ -84,7 +72,7 @@ int writelog(TraceEntry* entry) {
   CutTo(&entry->text, kTraceTextMax);
   entry->service = ToUpperAscii(entry->service);
 
-  std::string time_text = TimeText(dos::ToLocalTime(now));
+  std::string time_text = StandardTimeText(now);
   const char* format = entry->kind == kTraceNotice ? kNoticeFormat : kOrdinaryFormat;
   int written = log->Printf(format, time_text.c_str(), SourceTag(entry->source),
                             entry->service.c_str(), DirectionLabel(*entry),

@@ -9,11 +9,10 @@
 #include "dos/dospath.h"
 #include "dos/keyboard.h"
 #include "dos/platform.h"
-#include "dos/process.h"
-#include "dos/syserror.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
+#include "lib/spawn.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
 #include "lib/watchdog.h"
@@ -47,20 +46,7 @@ int ParsePrintCount(std::string_view joined) {
 int RunPrintProgram(std::string_view program, const std::vector<std::string>& args) {
   while (dos::KeyWaiting()) dos::ReadKey();
   ArmWatchdog(GetWatchdogMinutes());
-  if (DebugOn()) {
-    const std::string name(program);
-    Debug("Spawning ");
-    Debug("%s ", name.c_str());
-    for (const std::string& arg : args) Debug("%s ", arg.c_str());
-    Debug("\n");
-  }
-  dos::ProgramResult result;
-  if (dos::RunProgram(program, args, &result) != 0) {
-    std::fprintf(stderr, "MAILHUB  - ERROR: %s\n", dos::LastErrorText().c_str());
-    std::fflush(stderr);
-    return -1;
-  }
-  return result.completion_word();
+  return SpawnAndWait(program, args);
 }
 
 int PrintFaxQueue(int count) {

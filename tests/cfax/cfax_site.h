@@ -238,19 +238,25 @@ class CfaxSite {
     chmod(site_.Host(relative).c_str(), 0755);
   }
 
+  // The opening every stand-in shares: counts its start in $B/$P.N, logs
+  // "cwd|arg|..." to $B/$P.LOG, takes its status from line n of $B/$P.RC
+  // (else the last line, else 0), and defines host() for DOS paths.
+  static std::string StandInPrologue() {
+    return "n=$(( $(cat \"$B/$P.N\" 2>/dev/null || echo 0) + 1 ))\n"
+           "echo $n > \"$B/$P.N\"\n"
+           "line=\"$PWD\"; for a in \"$@\"; do line=\"$line|$a\"; done\n"
+           "printf '%s\\n' \"$line\" >> \"$B/$P.LOG\"\n"
+           "rc=$(sed -n \"${n}p\" \"$B/$P.RC\" 2>/dev/null)\n"
+           "[ -n \"$rc\" ] || rc=$(tail -n 1 \"$B/$P.RC\" 2>/dev/null)\n"
+           "[ -n \"$rc\" ] || rc=0\n"
+           // DOS path to host path: drive letter off, backslashes to slashes,
+           // a relative path under the working directory.
+           "host() { p=$(printf '%s' \"$1\" | sed -e 's/^[A-Za-z]://' -e 's/\\\\/\\//g');"
+           " case \"$p\" in /*) printf '%s' \"$R$p\";; *) printf '%s' \"$PWD/$p\";; esac; }\n";
+  }
+
   void InstallBoard() {
-    const std::string common =
-        "n=$(( $(cat \"$B/$P.N\" 2>/dev/null || echo 0) + 1 ))\n"
-        "echo $n > \"$B/$P.N\"\n"
-        "line=\"$PWD\"; for a in \"$@\"; do line=\"$line|$a\"; done\n"
-        "printf '%s\\n' \"$line\" >> \"$B/$P.LOG\"\n"
-        "rc=$(sed -n \"${n}p\" \"$B/$P.RC\" 2>/dev/null)\n"
-        "[ -n \"$rc\" ] || rc=$(tail -n 1 \"$B/$P.RC\" 2>/dev/null)\n"
-        "[ -n \"$rc\" ] || rc=0\n"
-        // DOS path to host path: drive letter off, backslashes to slashes,
-        // a relative path under the working directory.
-        "host() { p=$(printf '%s' \"$1\" | sed -e 's/^[A-Za-z]://' -e 's/\\\\/\\//g');"
-        " case \"$p\" in /*) printf '%s' \"$R$p\";; *) printf '%s' \"$PWD/$p\";; esac; }\n";
+    const std::string common = StandInPrologue();
     const std::string finish = "[ \"$rc\" = INT ] && kill -INT $$\nexit $rc\n";
     Script("CFAX/CONVERT.EXE",
            "P=CONVERT\n" + common +
@@ -278,16 +284,7 @@ class CfaxSite {
   // The FLIPSET stand-in.
   void InstallFlipsetStandIn() {
     Script("KVS/FLIPSET.EXE",
-           std::string("P=FLIPSET\n") +
-               "n=$(( $(cat \"$B/$P.N\" 2>/dev/null || echo 0) + 1 ))\n"
-               "echo $n > \"$B/$P.N\"\n"
-               "line=\"$PWD\"; for a in \"$@\"; do line=\"$line|$a\"; done\n"
-               "printf '%s\\n' \"$line\" >> \"$B/$P.LOG\"\n"
-               "rc=$(sed -n \"${n}p\" \"$B/$P.RC\" 2>/dev/null)\n"
-               "[ -n \"$rc\" ] || rc=$(tail -n 1 \"$B/$P.RC\" 2>/dev/null)\n"
-               "[ -n \"$rc\" ] || rc=0\n"
-               "host() { p=$(printf '%s' \"$1\" | sed -e 's/^[A-Za-z]://' -e 's/\\\\/\\//g');"
-               " case \"$p\" in /*) printf '%s' \"$R$p\";; *) printf '%s' \"$PWD/$p\";; esac; }\n"
+           std::string("P=FLIPSET\n") + StandInPrologue() +
                "i=$(host \"$1\"); o=$(host \"$2\")\n"
                "case \"$2\" in\n"
                // A DCX of one byte per page, as many pages as the set has

@@ -22,6 +22,21 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// A site with the FLIPSET stand-in whose incoming faxes go to `to`.
+void RouteSite(CfaxSite* site, const std::string& to, const std::string& driver) {
+  site->InstallFlipsetStandIn();
+  site->config().admin.incoming_fax_to = to;
+  site->config().admin.printer_driver = driver;
+  site->WriteSetup();
+}
+
+// Three two-line pages received as \CFAX\RX.001 ... RX.003.
+void ThreeReceivedPages(CfaxSite* site) {
+  for (int i = 1; i <= 3; ++i) {
+    site->site().WriteFile("CFAX/RX.00" + std::to_string(i), PageBytes(Lines(2, 'b')));
+  }
+}
+
 class InboundRunTest : public ::testing::Test {
  protected:
   InboundRunTest() {
@@ -125,10 +140,7 @@ TEST_F(InboundRunTest, RouteFollowsTheSetupAndThePrintDriver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.to << "/" << c.driver);
     CfaxSite site;
-    site.InstallFlipsetStandIn();
-    site.config().admin.incoming_fax_to = c.to;
-    site.config().admin.printer_driver = c.driver;
-    site.WriteSetup();
+    RouteSite(&site, c.to, c.driver);
     site.site().WriteFile("CFAX/RX.001", PageBytes(Lines(2, 'b')));
     site.site().WriteFile("CFAX/RX.002", PageBytes(Lines(3, 'b')));
     site.site().WriteFile("CFAX/INCOMING.CFX", ReceiveRecord(StoredCsid("123"), "RX", 2));
@@ -202,15 +214,10 @@ TEST_F(InboundRunTest, PagesStayInIncomingWhenTheDcxIsNotWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CfaxSite site;
-    site.InstallFlipsetStandIn();
-    site.config().admin.incoming_fax_to = c.to;
-    site.config().admin.printer_driver = "HPLJ";
-    site.WriteSetup();
+    RouteSite(&site, c.to, "HPLJ");
     site.SetStatuses("FLIPSET", std::string(c.flipset_status) + "\n");
     if (*c.limit) site.site().WriteFile("CFAX/FLIPSET.LIMIT", c.limit);
-    for (int i = 1; i <= 3; ++i) {
-      site.site().WriteFile("CFAX/RX.00" + std::to_string(i), PageBytes(Lines(2, 'b')));
-    }
+    ThreeReceivedPages(&site);
     site.site().WriteFile("CFAX/INCOMING.CFX", ReceiveRecord(StoredCsid("9"), "RX", 3));
     RunResult r = site.Run("mailhub-cfax", {});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -243,21 +250,12 @@ TEST_F(InboundRunTest, PageThatCannotLeaveTheBoardIsNamed) {
 TEST_F(InboundRunTest, FaxThatCannotBeQueuedGoesBackAndToTheAdministrator) {
   const struct {
     const char* to;
-    std::vector<std::string> incoming;
-  } cases[] = {
-      {"Printer", {"1.DCX"}},
-      {"Both", {"1.DCX"}},
-  };
+  } cases[] = {{"Printer"}, {"Both"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
     CfaxSite site;
-    site.InstallFlipsetStandIn();
-    site.config().admin.incoming_fax_to = c.to;
-    site.config().admin.printer_driver = "HPLJ";
-    site.WriteSetup();
-    for (int i = 1; i <= 3; ++i) {
-      site.site().WriteFile("CFAX/RX.00" + std::to_string(i), PageBytes(Lines(2, 'b')));
-    }
+    RouteSite(&site, c.to, "HPLJ");
+    ThreeReceivedPages(&site);
     site.site().WriteFile("KVS/OUTTRAY/1.002", "an older fax's page");
     site.site().WriteFile("CFAX/INCOMING.CFX", ReceiveRecord(StoredCsid("9"), "RX", 3));
     RunResult r = site.Run("mailhub-cfax", {});
@@ -266,7 +264,7 @@ TEST_F(InboundRunTest, FaxThatCannotBeQueuedGoesBackAndToTheAdministrator) {
     EXPECT_EQ(site.Files("KVS/OUTTRAY"), std::vector<std::string>{"1.002"});
     EXPECT_EQ(site.site().ReadFile("KVS/OUTTRAY/1.002"), "an older fax's page");
     EXPECT_EQ(site.Files("CFAX/FLIPPED1"), (std::vector<std::string>{"1.001", "1.002", "1.003"}));
-    EXPECT_EQ(site.Files("KVS/INCOMING"), c.incoming);
+    EXPECT_EQ(site.Files("KVS/INCOMING"), std::vector<std::string>{"1.DCX"});
     EXPECT_EQ(site.InList()[0].file_list(), "INCOMING\\1.dcx");
   }
 }
@@ -397,10 +395,7 @@ TEST_F(InboundRunTest, MissingIncomingAndOuttrayAreCreated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing.back());
     CfaxSite site;
-    site.InstallFlipsetStandIn();
-    site.config().admin.incoming_fax_to = "Both";
-    site.config().admin.printer_driver = "HPLJ";
-    site.WriteSetup();
+    RouteSite(&site, "Both", "HPLJ");
     for (const char* dir : c.missing) std::filesystem::remove(site.site().Host(dir));
     site.site().WriteFile("CFAX/RX.001", PageBytes(Lines(2, 'b')));
     site.site().WriteFile("CFAX/RX.002", PageBytes(Lines(3, 'b')));

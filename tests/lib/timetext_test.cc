@@ -62,5 +62,28 @@ TEST_F(TimeTextTest, OtherStylesAreUnknown) {
   }
 }
 
+TEST(StandardTimeTextTest, DayIsPaddedAndEveryFieldHasItsWidth) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1993, 6, 30, 21, 49, 8, "Wed Jun 30 21:49:08 1993"},
+      {1996, 3, 5, 4, 7, 9, "Tue Mar  5 04:07:09 1996"},
+      {2000, 1, 2, 0, 0, 0, "Sun Jan  2 00:00:00 2000"},
+      {2024, 12, 31, 23, 59, 59, "Tue Dec 31 23:59:59 2024"},
+  };
+  for (const Case& c : cases) {
+    dos::LocalTime local;
+    local.year = c.year;
+    local.month = c.month;
+    local.day = c.day;
+    local.hour = c.hour;
+    local.minute = c.minute;
+    local.second = c.second;
+    EXPECT_EQ(StandardTimeText(dos::FromLocalTime(local)), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace faxgate
