@@ -16,18 +16,14 @@ namespace {
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperAsciiText(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperAscii(c);
   return out;
 }
 
@@ -48,7 +44,7 @@ std::string MatchComponent(const std::string& dir, const std::string& component)
     }
     closedir(d);
   }
-  return best.empty() ? UpperAscii(component) : best;
+  return best.empty() ? UpperAsciiText(component) : best;
 }
 
 void AppendComponents(std::string_view text, std::vector<std::string>* components) {
