@@ -27,13 +27,20 @@ std::string UpperAsciiText(std::string_view s) {
   return out;
 }
 
+// The host path of name inside host directory dir.
+std::string HostChild(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path != "/") path += '/';
+  path += name;
+  return path;
+}
+
 // The name under which component exists in host directory dir: the exact
 // name when it exists, else the first entry (in name order) equal to it
 // ignoring case, else the component in upper case, as DOS creates it.
 std::string MatchComponent(const std::string& dir, const std::string& component) {
   struct stat st;
-  std::string exact = dir == "/" ? "/" + component : dir + "/" + component;
-  if (lstat(exact.c_str(), &st) == 0) return component;
+  if (lstat(HostChild(dir, component).c_str(), &st) == 0) return component;
   std::string best;
   if (DIR* d = opendir(dir.c_str())) {
     while (struct dirent* e = readdir(d)) {
@@ -77,7 +84,7 @@ void ResolveOnHost(const DosLocation& location, std::string* host,
   for (const std::string& component : location.components) {
     std::string name = MatchComponent(path, component);
     if (found) found->push_back(name);
-    path = path == "/" ? "/" + name : path + "/" + name;
+    path = HostChild(path, name);
   }
   *host = path;
 }
