@@ -13,8 +13,6 @@ namespace dos {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // One part (name or extension) of a DOS match. DOS pads both parts with blanks
 // and lets "?" match the padding, so "?" also matches the end of the part;
 // "*" stands for "?" up to the end, so it matches the rest and whatever follows
@@ -27,7 +25,7 @@ bool MatchPart(std::string_view pattern, std::string_view part) {
       if (at < part.size()) ++at;
       continue;
     }
-    if (at >= part.size() || FoldCase(p) != FoldCase(part[at])) return false;
+    if (at >= part.size() || UpperAscii(p) != UpperAscii(part[at])) return false;
     ++at;
   }
   return at == part.size();

@@ -39,6 +39,9 @@ std::string MergePath(const PathParts& parts);
 // True for "\" and "/".
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// c in upper case for ASCII letters; DOS folds names only in that range.
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace dos
 
 #endif  // FAXGATE_DOS_DOSPATH_H_

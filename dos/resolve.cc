@@ -16,19 +16,23 @@ namespace {
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperAsciiText(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperAscii(c);
   return out;
+}
+
+// The host path of name inside host directory dir.
+std::string HostChild(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path != "/") path += '/';
+  path += name;
+  return path;
 }
 
 // The name under which component exists in host directory dir: the exact
@@ -36,8 +40,7 @@ std::string UpperAscii(std::string_view s) {
 // ignoring case, else the component in upper case, as DOS creates it.
 std::string MatchComponent(const std::string& dir, const std::string& component) {
   struct stat st;
-  std::string exact = dir == "/" ? "/" + component : dir + "/" + component;
-  if (lstat(exact.c_str(), &st) == 0) return component;
+  if (lstat(HostChild(dir, component).c_str(), &st) == 0) return component;
   std::string best;
   if (DIR* d = opendir(dir.c_str())) {
     while (struct dirent* e = readdir(d)) {
@@ -48,7 +51,7 @@ std::string MatchComponent(const std::string& dir, const std::string& component)
     }
     closedir(d);
   }
-  return best.empty() ? UpperAscii(component) : best;
+  return best.empty() ? UpperAsciiText(component) : best;
 }
 
 void AppendComponents(std::string_view text, std::vector<std::string>* components) {
@@ -81,7 +84,7 @@ void ResolveOnHost(const DosLocation& location, std::string* host,
   for (const std::string& component : location.components) {
     std::string name = MatchComponent(path, component);
     if (found) found->push_back(name);
-    path = path == "/" ? "/" + name : path + "/" + name;
+    path = HostChild(path, name);
   }
   *host = path;
 }

@@ -26,6 +26,10 @@ ConsoleState& State() {
   return state;
 }
 
+// The diagnostic lines of /d and /v, on standard output when the switch is on.
+void PrintWhen(bool on, const char* format, va_list args) {
+  if (on) std::vprintf(format, args);
+}
 
 }  // namespace
 
@@ -73,18 +77,16 @@ void SetVerbose(bool on) { State().verbose = on; }
 bool VerboseOn() { return State().verbose; }
 
 void Debug(const char* format, ...) {
-  if (!State().debug) return;
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  PrintWhen(State().debug, format, args);
   va_end(args);
 }
 
 void Verbose(const char* format, ...) {
-  if (!State().verbose) return;
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  PrintWhen(State().verbose, format, args);
   va_end(args);
 }
 

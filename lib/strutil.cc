@@ -1,17 +1,22 @@
 #include "lib/strutil.h"
 
 #include <cstdio>
-
 #include <cstring>
+
+#include "dos/dospath.h"
 
 namespace faxgate {
 
 namespace {
 
-// Case folding for the comparisons: a-z only, so bytes above 127 compare as
-// they are whatever the host's locale says about them.
-char FoldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+// The start and end of text without its leading and trailing white space.
+void TrimmedRange(std::string_view text, size_t* start, size_t* end) {
+  size_t len = text.size();
+  while (len > 0 && IsBlank(text[len - 1])) --len;
+  size_t first = 0;
+  while (first < len && IsBlank(text[first])) ++first;
+  *start = first;
+  *end = len;
 }
 
 }  // namespace
@@ -20,18 +25,20 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-char ToUpperAscii(char c) { return FoldAscii(c); }
+// a-z only, so bytes above 127 compare as they are whatever the host's
+// locale says about them.
+char ToUpperAscii(char c) { return dos::UpperAscii(c); }
 
 std::string ToUpperAscii(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = FoldAscii(c);
+  for (char& c : upper) c = ToUpperAscii(c);
   return upper;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
   }
   return true;
 }
@@ -62,20 +69,16 @@ void RemoveBlanks(std::string* text) {
 }
 
 void TrimBlanks(char* text) {
-  size_t len = std::strlen(text);
-  while (len > 0 && IsBlank(text[len - 1])) --len;
-  size_t start = 0;
-  while (start < len && IsBlank(text[start])) ++start;
-  std::memmove(text, text + start, len - start);
-  text[len - start] = '\0';
+  size_t start, end;
+  TrimmedRange(text, &start, &end);
+  std::memmove(text, text + start, end - start);
+  text[end - start] = '\0';
 }
 
 void TrimBlanks(std::string* text) {
-  size_t len = text->size();
-  while (len > 0 && IsBlank((*text)[len - 1])) --len;
-  size_t start = 0;
-  while (start < len && IsBlank((*text)[start])) ++start;
-  *text = text->substr(start, len - start);
+  size_t start, end;
+  TrimmedRange(*text, &start, &end);
+  *text = text->substr(start, end - start);
 }
 
 std::string FormatTextV(const char* format, va_list args) {

@@ -91,8 +91,7 @@ int LogItemNotice(const ListItem& item) {
   entry.direction = kTraceFromSender;
   entry.source = kTraceSourceMailhub;
   entry.to_admin = 0;
-  entry.address = item.sender();
-  CutTo(&entry.address, kTraceAddressMax);
+  entry.address = item.sender();  // writelog cuts it to the field
   entry.service = item.service();
   std::string text = item.notice_text();
   CutTo(&text, kTraceTextMax - 1);

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/drives.h"
+#include "dos/curdir.h"
+#include "dos/dospath.h"
 #include "dos/fileops.h"
 #include "dos/handle.h"
 #include "lib/console.h"
@@ -22,15 +23,11 @@ constexpr const char kWriteErrorMessage[] = "  (WriteList) - Error: writing reco
 // read, leaves the name as it is.
 std::string ListPath(std::string_view name) {
   std::string path(name);
-  bool absolute = (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
+  bool absolute = (!name.empty() && dos::IsSeparator(name[0])) ||
                   (name.size() >= 2 && name[1] == ':');
-  if (absolute) return path;
-  int drive = dos::CurrentDrive();
-  std::string dir;
-  if (drive < 0 || !dos::CurrentDirectory(drive, &dir)) return path;
-  std::string full(1, static_cast<char>('A' + drive));
-  full += ":\\";
-  if (!dir.empty()) full += dir + "\\";
+  std::string full;
+  if (absolute || !dos::CurrentDosDirectory(&full)) return path;
+  if (full.back() != '\\') full += '\\';
   return full + path;
 }
 

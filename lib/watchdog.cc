@@ -36,8 +36,6 @@ Watchdog& State() {
 // Written first and then put in place as a whole, so that the monitor never
 // reads half a state.
 constexpr const char kStateTempPath[] = "\\FAXGATE.WD$";
-// A state file is a few lines; anything much longer is not one.
-constexpr size_t kStateFileLimit = 4096;
 
 bool ParseSetting(const char* value, WatchdogMode* mode, std::string* device) {
   std::string_view setting = value ? value : "";
@@ -63,11 +61,11 @@ WatchdogState LoadState() {
   WatchdogState state;
   dos::StreamPtr in = dos::Stream::Open(kWatchdogStatePath, "rb");
   if (!in) return state;
-  std::string text(kStateFileLimit + 1, '\0');
+  std::string text(kWatchdogStateFileLimit + 1, '\0');
   size_t got = in->Read(text.data(), text.size());
   bool read_error = in->error();
   in->Close();
-  if (read_error || got > kStateFileLimit) return state;
+  if (read_error || got > kWatchdogStateFileLimit) return state;
   text.resize(got);
   WatchdogState parsed;
   std::string why;

@@ -29,6 +29,7 @@
 #ifndef FAXGATE_LIB_WATCHDOG_STATE_H_
 #define FAXGATE_LIB_WATCHDOG_STATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -81,6 +82,9 @@ bool SetClockAlarm(WatchdogState* state, uint8_t hours_bcd, uint8_t minutes_bcd,
                    uint8_t seconds_bcd, std::time_t now);
 // Interrupt 1Ah function 07h: cancels the alarm.
 void CancelClockAlarm(WatchdogState* state);
+
+// A state file is a few lines; anything much longer is not one.
+constexpr size_t kWatchdogStateFileLimit = 4096;
 
 // The file text of a state, with CRLF line ends.
 std::string FormatWatchdogState(const WatchdogState& state);

@@ -20,7 +20,6 @@ namespace {
 constexpr const char kUsage[] =
     "usage: faxgate-watchdog [--state HOSTFILE] [--interval SECONDS] [--once] "
     "[--log HOSTFILE] -- COMMAND [ARGS...]\n";
-constexpr size_t kStateFileLimit = 4096;
 constexpr int kMaxInterval = 86400;
 
 std::string MomentText(std::time_t t) {
@@ -154,7 +153,7 @@ PollResult WatchdogMonitor::Poll() {
     return PollResult::kStateError;
   }
   std::string text;
-  if (dos::ReadHostFile(path, kStateFileLimit, &text) != 0) {
+  if (dos::ReadHostFile(path, kWatchdogStateFileLimit, &text) != 0) {
     if (errno == ENOENT) {
       problem_.clear();
       return PollResult::kIdle;  // no program has armed the alarm yet
@@ -189,7 +188,7 @@ PollResult WatchdogMonitor::Poll() {
   // A program that re-armed since the read has moved the alarm: look again
   // at the next poll rather than clear the new one.
   std::string again;
-  if (dos::ReadHostFile(path, kStateFileLimit, &again) != 0 || again != text)
+  if (dos::ReadHostFile(path, kWatchdogStateFileLimit, &again) != 0 || again != text)
     return PollResult::kIdle;
 
   // The alarm fires once: the clock clears it as it fires.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/clock.h"
+#include "tests/support/local_moment.h"
 
 namespace faxgate {
 namespace {
@@ -14,14 +15,7 @@ class TimeTextTest : public ::testing::Test {
   void TearDown() override { dos::SetClockForTest(nullptr); }
 
   static void SetNow(int year, int month, int day, int hour, int minute, int second = 0) {
-    dos::LocalTime local;
-    local.year = year;
-    local.month = month;
-    local.day = day;
-    local.hour = hour;
-    local.minute = minute;
-    local.second = second;
-    std::time_t t = dos::FromLocalTime(local);
+    std::time_t t = testing::LocalMoment(year, month, day, hour, minute, second);
     dos::SetClockForTest([t] { return t; });
   }
 };

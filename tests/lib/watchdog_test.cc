@@ -14,21 +14,13 @@
 #include "dos/host_file.h"
 #include "dos/watchdog_device.h"
 #include "lib/watchdog_state.h"
+#include "tests/support/local_moment.h"
 #include "tests/support/temp_site.h"
 
 namespace faxgate {
 namespace {
 
-std::time_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
-  dos::LocalTime l;
-  l.year = year;
-  l.month = month;
-  l.day = day;
-  l.hour = hour;
-  l.minute = minute;
-  l.second = second;
-  return dos::FromLocalTime(l);
-}
+using testing::LocalMoment;
 
 void SetTimeZone(const char* tz) {
   setenv("TZ", tz, 1);

@@ -13,23 +13,13 @@
 #include "dos/clock.h"
 #include "dos/host_file.h"
 #include "lib/watchdog_state.h"
+#include "tests/support/local_moment.h"
 #include "tests/support/temp_site.h"
 
 namespace faxgate {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::time_t UtcMoment(int year, int month, int day, int hour, int minute, int second) {
-  dos::LocalTime l;
-  l.year = year;
-  l.month = month;
-  l.day = day;
-  l.hour = hour;
-  l.minute = minute;
-  l.second = second;
-  return dos::FromLocalTime(l);
-}
 
 // A site whose drive root holds the alarm state, a restart script that
 // records its arguments and exits 3, and a clock the test sets.
@@ -44,8 +34,8 @@ class WatchdogMonitorTest : public ::testing::Test {
     script_ = site_.Host("restart.sh");
     log_ = site_.Host("monitor.log");
     // Set at 23:50:30 for 00:30:30.
-    set_at_ = UtcMoment(2026, 3, 14, 23, 50, 30);
-    due_ = UtcMoment(2026, 3, 15, 0, 30, 30);
+    set_at_ = testing::LocalMoment(2026, 3, 14, 23, 50, 30);
+    due_ = testing::LocalMoment(2026, 3, 15, 0, 30, 30);
   }
   void TearDown() override { dos::SetClockForTest(nullptr); }
 
