@@ -24,6 +24,7 @@ namespace {
 // Moves the unconsumed bytes to the buffer's start and reads into the rest:
 // the bytes read, 0 at the end of the file or with no room, -1 on an error.
 long cfx_fill(cfxfile* f) {
+  if (f->_memory) return 0;  // everything is there already
   return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
                   &f->_wbptr, &f->_wbytes);
 }
@@ -47,7 +48,13 @@ void cfx_consume(cfxfile* f, int n) {
 // Writes the pending bytes; false (and no more writing) when they did not
 // all reach the file.
 bool cfx_flush(cfxfile* f) {
-  if (f->_writing && !phflush(f->filehdl, f->wbuffer, &f->_wbytes)) f->_failed = true;
+  if (!f->_writing) return !f->_failed;
+  if (f->_sink) {
+    if (!ph_sinkappend(f->_sink, f->wbuffer, static_cast<size_t>(f->_wbytes))) f->_failed = true;
+    f->_wbytes = 0;
+  } else if (!phflush(f->filehdl, f->wbuffer, &f->_wbytes)) {
+    f->_failed = true;
+  }
   return !f->_failed;
 }
 
@@ -56,6 +63,27 @@ void cfx_decode_row(std::span<unsigned char> row, std::span<const unsigned char>
   size_t line = std::min(row.size(), static_cast<size_t>(kFaxLineBytes));
   Cfax2BMap(row.first(line), codes, kFaxLinePixels);
   if (row.size() > line) std::memset(row.data() + line, 0, row.size() - line);
+}
+
+// The header of a page file to be created.
+cfxfhead cfx_newhead(const cfxfhead& caller) {
+  cfxfhead head = caller;
+  head.fileid = kCfxFileId;
+  if (head.resolution != 0) head.resolution = kCfxFine;
+  return head;
+}
+
+// The record's state once its file is open.
+void cfx_start(cfxfile* f, int handle, int mode) {
+  f->filehdl = handle;
+  f->_rdwrmode = mode;
+  f->_wbptr = f->wbuffer;
+  f->_wbytes = 0;
+  f->lines = 0;
+  f->xsize = kFaxLinePixels;
+  f->ysize = 0;
+  f->_started = f->_ended = f->_failed = f->_writing = f->_memory = false;
+  f->_sink = nullptr;
 }
 
 }  // namespace
@@ -73,9 +101,7 @@ cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode) {
       return nullptr;
     }
   } else if (mode == kCfxCreate) {
-    cfxfhead head = f->header;
-    head.fileid = kCfxFileId;
-    if (head.resolution != 0) head.resolution = kCfxFine;
+    const cfxfhead head = cfx_newhead(f->header);
     EncodeCfxHead(head, bytes.data());
     h = phcreathead(name, bytes);
     if (!h) return nullptr;
@@ -83,19 +109,41 @@ cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode) {
   } else {
     return nullptr;
   }
-  f->filehdl = h;
-  f->_rdwrmode = mode;
+  cfx_start(f, h, mode);
+  return f;
+}
+
+cfxfile* OpenCFXMemory(cfxfile* f, std::span<const unsigned char> file) {
+  if (!f || file.size() < kCfxHeadSize || file.size() - kCfxHeadSize > INT32_MAX) return nullptr;
+  f->header = DecodeCfxHead(file.data());
+  if (f->header.fileid != kCfxFileId) return nullptr;
+  cfx_start(f, 0, kCfxRead);
+  // The coded lines are the record's buffer, filled once and for all; a
+  // record that reads never writes into its buffer.
+  f->wbuffer = const_cast<unsigned char*>(file.data()) + kCfxHeadSize;
+  f->wbufsize = static_cast<int>(file.size() - kCfxHeadSize);
   f->_wbptr = f->wbuffer;
-  f->_wbytes = 0;
-  f->lines = 0;
-  f->xsize = kFaxLinePixels;
-  f->ysize = 0;
-  f->_started = f->_ended = f->_failed = f->_writing = false;
+  f->_wbytes = f->wbufsize;
+  f->_memory = true;
+  return f;
+}
+
+cfxfile* OpenCFXSink(cfxfile* f, std::vector<unsigned char>* sink) {
+  if (!f || !sink) return nullptr;
+  const cfxfhead head = cfx_newhead(f->header);
+  std::array<unsigned char, kCfxHeadSize> bytes;
+  EncodeCfxHead(head, bytes.data());
+  sink->clear();
+  if (!ph_sinkappend(sink, bytes.data(), bytes.size())) return nullptr;
+  f->header = head;
+  cfx_start(f, 0, kCfxCreate);
+  f->_sink = sink;
   return f;
 }
 
 int ReadCFXLines(cfxfile* f, const pixmap& pm) {
-  if (!f || !f->wbuffer || f->wbufsize < 8 || f->_ended || f->_writing) return 0;
+  if (!f || !f->wbuffer || f->_ended || f->_writing) return 0;
+  if (f->wbufsize < 8 && !f->_memory) return 0;
   const int rows = pm.RowsThatFit();
   if (!f->_started) {
     f->_started = true;
@@ -133,7 +181,7 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
           std::memchr(f->_wbptr + searched, kCfaxMarker, static_cast<size_t>(f->_wbytes - searched)));
       if (close) break;
       searched = f->_wbytes;
-      if (f->_wbytes == f->wbufsize) {  // longer than any line the buffer can hold
+      if (f->_wbytes == f->wbufsize && !f->_memory) {  // longer than any line the buffer can hold
         f->_ended = true;
         break;
       }
@@ -175,7 +223,7 @@ int WriteCFXLines(cfxfile* f, const pixmap& pm) {
 }
 
 int CloseCFXFile(cfxfile* f) {
-  if (!f || !f->filehdl) return -1;
+  if (!f || (!f->filehdl && !f->_memory && !f->_sink)) return -1;
   int rc = 0;
   if (f->_rdwrmode != kCfxRead) {
     const int mark = static_cast<int>(sizeof kCfxEndMark);
@@ -185,11 +233,17 @@ int CloseCFXFile(cfxfile* f) {
       if (!cfx_flush(f)) rc = -1;
     } else {
       if (!cfx_flush(f)) rc = -1;
-      if (phwrite(f->filehdl, kCfxEndMark, sizeof kCfxEndMark) != sizeof kCfxEndMark) rc = -1;
+      if (f->_sink) {
+        if (!ph_sinkappend(f->_sink, kCfxEndMark, sizeof kCfxEndMark)) rc = -1;
+      } else if (phwrite(f->filehdl, kCfxEndMark, sizeof kCfxEndMark) != sizeof kCfxEndMark) {
+        rc = -1;
+      }
     }
   }
-  if (phclose(f->filehdl) != 0) rc = -1;
+  if (f->filehdl && phclose(f->filehdl) != 0) rc = -1;
   f->filehdl = 0;
+  f->_memory = false;
+  f->_sink = nullptr;
   return rc;
 }
 

@@ -9,7 +9,9 @@
 #define FAXGATE_FLIPSET_CFAX_FILE_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "flipset/cfax_codec.h"
 #include "flipset/cfax_format.h"
@@ -40,6 +42,8 @@ struct cfxfile {
   bool _ended = false;    // the page has ended; nothing more is read
   bool _failed = false;   // a write failed; nothing more is written
   bool _writing = false;  // lines were written: the buffer holds output, not read-ahead
+  bool _memory = false;   // reading a file held whole in memory
+  std::vector<unsigned char>* _sink = nullptr;  // writing: the file is made in memory
 };
 
 // Opens (mode 0 or 2) or creates (mode 256) a page file; the record, or
@@ -47,6 +51,18 @@ struct cfxfile {
 // header with the page-file id. Creating stores the id and a resolution of
 // 2 when the record's resolution is non-zero.
 cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode);
+
+// Opens a page file held whole in memory for reading, as OpenCFXFile in
+// mode 0 would open it: the record, or nullptr. The bytes stay the
+// caller's (they are only read) and must outlive the record; no buffer is
+// needed.
+cfxfile* OpenCFXMemory(cfxfile* f, std::span<const unsigned char> file);
+
+// Creates a page file in memory, as OpenCFXFile in mode 256 would create
+// it on disk: *sink is emptied and receives the header, every block of
+// lines and at close the end mark; the record needs its buffer as for a
+// file. A sink that cannot grow counts as a failed write.
+cfxfile* OpenCFXSink(cfxfile* f, std::vector<unsigned char>* sink);
 
 // Decodes the page's next lines into the pixmap's rows, each as a
 // 1728-pixel row, and returns how many; fewer than the pixmap's height

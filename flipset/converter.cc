@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "dos/handle.h"
 #include "dos/keyboard.h"
 #include "flipset/cfax_file.h"
+#include "flipset/page_workers.h"
 #include "flipset/pcx_file.h"
 #include "flipset/phio.h"
 #include "flipset/pixmap.h"
@@ -92,12 +94,6 @@ int CopyDcxPage(int dcx, const DcxPage& page, int temp) {
   }
   return kFlipOk;
 }
-
-// Removes the temporary file when the conversion ends, whichever way. The
-// handles on it live inside the page loop, so they are closed by then.
-struct TempFileRemover {
-  ~TempFileRemover() { dos::DeleteFile(kTempFile); }
-};
 
 // The bits per pixel a PCX header gives, read on its own: -1 when the
 // file has no header. A page of more than one bit is refused as such, also
@@ -257,30 +253,126 @@ std::string PageFileName(std::string_view drive, std::string_view dir, std::stri
   return name;
 }
 
+namespace {
+
+// Lines a page conversion decodes at once. The conversions that ask the
+// keyboard after each line take them one at a time.
+constexpr int kBatchLines = 32;
+
+// The rows of a PCX page, sized from its header.
+struct PcxRows {
+  int width = 0;
+  int widthbytes = 0;
+  int height = 0;  // lines the header counts; <= 0: read while the data lasts
+  int batch = 1;
+  std::unique_ptr<unsigned char[]> bits;
+};
+
+// Checks the header of an open PCX page and allocates room for `batch`
+// rows: kFlipOk, kFlipConversion or kFlipNoMemory.
+int PreparePcxRows(const pcxfhead& head, int batch, PcxRows* rows) {
+  // Only a one-bit page is a fax page: more bits per pixel are refused
+  // before anything else about the page is looked at, and so is a header
+  // whose window or line layout holds no pixels.
+  rows->width = PcxWidth(head);
+  if (head.pixbits != 1 || rows->width <= 0 || head.planes == 0 || head.linelen <= 0)
+    return kFlipConversion;
+  // The row is as wide as the page says; the page file takes its leftmost
+  // 1728 pixels (a narrower row is padded white).
+  rows->widthbytes = RowBytes(1, rows->width);
+  rows->batch = batch;
+  rows->bits.reset(new (std::nothrow)
+                       unsigned char[static_cast<size_t>(rows->widthbytes) * static_cast<size_t>(batch)]);
+  if (!rows->bits) return kFlipNoMemory;
+  // The page holds as many lines as its header counts: writers put a
+  // 256-colour palette after the last line, one-bit pages included, and
+  // that is no image data. A header that counts no lines is read while its
+  // data lasts.
+  rows->height = PcxHeight(head);
+  return kFlipOk;
+}
+
+// Converts the lines of an open PCX page into an open page-file record;
+// *lines counts the lines written. With check_keys the keyboard is asked
+// after each line (rows->batch is then 1) and an abort ends the page:
+// kFlipOk, kFlipWrite or kFlipInterrupted.
+int PcxLinesToCfx(pcxfile* pcx, const PcxRows& rows, cfxfile* cfx, bool check_keys, int* lines) {
+  *lines = 0;
+  while (rows.height <= 0 || *lines < rows.height) {
+    const int want = rows.height > 0 ? std::min(rows.batch, rows.height - *lines) : rows.batch;
+    pixmap pm{rows.width, want, rows.widthbytes, 1, 1,
+              std::span<unsigned char>(rows.bits.get(), static_cast<size_t>(rows.widthbytes) *
+                                                            static_cast<size_t>(want))};
+    const int got = ReadPCXLines(pcx, pm);
+    if (got == 0) break;
+    pm.height = got;
+    const int put = WriteCFXLines(cfx, pm);
+    *lines += put;
+    if (put < got) return kFlipWrite;
+    if (check_keys) {
+      AbortFlag |= static_cast<unsigned char>(ChkAbort());
+      if (AbortFlag) return kFlipInterrupted;
+    }
+    if (got < want) break;
+  }
+  return kFlipOk;
+}
+
+// A PCX page of a DCX as the code of result 3 or 14 when its record cannot
+// be opened: a page of more than one bit is refused as such, also when the
+// rest of its header is not one the reader takes.
+int RefusedPcx(int pixbits) { return pixbits >= 0 && pixbits != 1 ? kFlipConversion : kFlipOpenInput; }
+
+// The header of each PCX page made from a page file.
+void SetFaxPcxWindow(pcxfile* pcx) {
+  pcx->header.winminx = 0;
+  pcx->header.winminy = 0;
+  pcx->header.winmaxx = kFaxLinePixels - 1;
+  pcx->header.horires = 204;
+  pcx->header.vertres = 196;
+}
+
+// Converts the lines of an open page file into an open PCX record, `batch`
+// lines at a time; *lines counts the page file's lines taken. Every page
+// comes out at 196 lines per inch: a standard page's lines are written
+// twice (encoded once). kFlipOk, kFlipWrite or kFlipInterrupted (with
+// check_keys, as for PcxLinesToCfx).
+int CfxLinesToPcx(cfxfile* cfx, pcxfile* pcx, int batch, bool check_keys, int* lines) {
+  std::array<unsigned char, kFaxLineBytes * kBatchLines> rows{};
+  batch = std::clamp(batch, 1, kBatchLines);
+  const int copies = cfx->header.resolution == kCfxStandard ? 2 : 1;
+  *lines = 0;
+  for (;;) {
+    pixmap pm{kFaxLinePixels, batch, kFaxLineBytes, 1, 1,
+              std::span<unsigned char>(rows.data(), static_cast<size_t>(kFaxLineBytes) * batch)};
+    const int got = ReadCFXLines(cfx, pm);
+    for (int i = 0; i < got; ++i) {
+      // A page longer than a PCX header can count ends there.
+      if (pcx->lineno + copies > kPcxMaxLines) return kFlipOk;
+      pixmap one{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, pm.Row(i)};
+      if (WritePCXLineCopies(pcx, one, copies) != 1) return kFlipWrite;
+      ++*lines;
+      if (check_keys) {
+        AbortFlag |= static_cast<unsigned char>(ChkAbort());
+        if (AbortFlag) return kFlipInterrupted;
+      }
+    }
+    if (got < batch) return kFlipOk;
+  }
+}
+
+}  // namespace
+
 int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resolution) {
   pcxfile pcx{};
   pcx.wbuffer = inbuff.data();
   pcx.wbufsize = static_cast<int>(inbuff.size());
-  if (!OpenPCXFile(&pcx, pcxname, kPcxRead)) {
-    const int bits = PcxPixBits(pcxname);
-    return bits >= 0 && bits != 1 ? kFlipConversion : kFlipOpenInput;
-  }
-  // Only a one-bit page is a fax page: more bits per pixel are refused
-  // before anything else about the page is looked at, and so is a header
-  // whose window or line layout holds no pixels.
-  const pcxfhead& head = pcx.header;
-  const int width = PcxWidth(head);
-  if (head.pixbits != 1 || width <= 0 || head.planes == 0 || head.linelen <= 0) {
+  if (!OpenPCXFile(&pcx, pcxname, kPcxRead)) return RefusedPcx(PcxPixBits(pcxname));
+  PcxRows rows;
+  int rc = PreparePcxRows(pcx.header, 1, &rows);
+  if (rc != kFlipOk) {
     ClosePCXFile(&pcx);
-    return kFlipConversion;
-  }
-  // The row is as wide as the page says; the page file takes its leftmost
-  // 1728 pixels (a narrower row is padded white).
-  const int widthbytes = RowBytes(1, width);
-  std::unique_ptr<unsigned char[]> row(new (std::nothrow) unsigned char[widthbytes]);
-  if (!row) {
-    ClosePCXFile(&pcx);
-    return kFlipNoMemory;
+    return rc;
   }
   cfxfile cfx{};
   cfx.wbuffer = outbuff.data();
@@ -290,24 +382,11 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
     ClosePCXFile(&pcx);
     return kFlipOpenOutput;
   }
-  pixmap pm{width, 1, widthbytes, 1, 1,
-            std::span<unsigned char>(row.get(), static_cast<size_t>(widthbytes))};
-
-  // The page holds as many lines as its header counts: writers put a
-  // 256-colour palette after the last line, one-bit pages included, and
-  // that is no image data. A header that counts no lines is read while its
-  // data lasts.
-  const int height = PcxHeight(head);
-  int rc = kFlipOk;
-  for (int lines = 0; (height <= 0 || lines < height) && ReadPCXLines(&pcx, pm) == 1; ++lines) {
-    if (WriteCFXLines(&cfx, pm) != 1) {
-      rc = kFlipWrite;
-      break;
-    }
-    AbortFlag |= static_cast<unsigned char>(ChkAbort());
-    if (AbortFlag) break;
-  }
-  const bool aborted = AbortFlag != 0;
+  int lines;
+  rc = PcxLinesToCfx(&pcx, rows, &cfx, /*check_keys=*/true, &lines);
+  // An abort, also a retry refused at a disk error while reading, removes
+  // the page; a write that fails at the close is a write failure.
+  const bool aborted = rc == kFlipInterrupted || AbortFlag;
   // Lines are written in blocks: the last of them reach the file at close.
   const bool closed = CloseCFXFile(&cfx) == 0;
   ClosePCXFile(&pcx);
@@ -327,33 +406,14 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   pcxfile pcx{};
   pcx.wbuffer = outbuff.data();
   pcx.wbufsize = static_cast<int>(outbuff.size());
-  pcx.header.winminx = 0;
-  pcx.header.winminy = 0;
-  pcx.header.winmaxx = kFaxLinePixels - 1;
-  pcx.header.horires = 204;
-  pcx.header.vertres = 196;
+  SetFaxPcxWindow(&pcx);
   if (!OpenPCXFile(&pcx, pcxname, kPcxCreate)) {
     CloseCFXFile(&cfx);
     return kFlipOpenOutput;
   }
-  std::array<unsigned char, kFaxLineBytes> row{};
-  pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
-  // Every page comes out at 196 lines per inch: a standard page's lines
-  // are written twice (encoded once).
-  const int copies = cfx.header.resolution == kCfxStandard ? 2 : 1;
-
-  int rc = kFlipOk;
-  while (ReadCFXLines(&cfx, pm) == 1) {
-    // A page longer than a PCX header can count ends there.
-    if (pcx.lineno + copies > kPcxMaxLines) break;
-    if (WritePCXLineCopies(&pcx, pm, copies) != 1) {
-      rc = kFlipWrite;
-      break;
-    }
-    AbortFlag |= static_cast<unsigned char>(ChkAbort());
-    if (AbortFlag) break;
-  }
-  const bool aborted = AbortFlag != 0;
+  int lines;
+  const int rc = CfxLinesToPcx(&cfx, &pcx, 1, /*check_keys=*/true, &lines);
+  const bool aborted = rc == kFlipInterrupted || AbortFlag;
   const bool closed = ClosePCXFile(&pcx) == 0;
   CloseCFXFile(&cfx);
   if (rc == kFlipWrite) return rc;
@@ -363,6 +423,210 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   }
   return closed ? kFlipOk : kFlipWrite;
 }
+
+int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
+                 std::vector<unsigned char>* out, int* lines) {
+  *lines = 0;
+  pcxfile pcx{};
+  if (!OpenPCXMemory(&pcx, page))
+    return RefusedPcx(page.size() >= kPcxHeadSize ? page[pcxhead::kPixBits] : -1);
+  PcxRows rows;
+  int rc = PreparePcxRows(pcx.header, kBatchLines, &rows);
+  if (rc != kFlipOk) return rc;
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kIoBufferSize]);
+  if (!buffer) return kFlipNoMemory;
+  cfxfile cfx{};
+  cfx.wbuffer = buffer.get();
+  cfx.wbufsize = kIoBufferSize;
+  cfx.header.resolution = static_cast<uint8_t>(resolution);
+  if (!OpenCFXSink(&cfx, out)) return kFlipNoMemory;
+  rc = PcxLinesToCfx(&pcx, rows, &cfx, /*check_keys=*/false, lines);
+  const bool closed = CloseCFXFile(&cfx) == 0;
+  ClosePCXFile(&pcx);
+  // A page made in memory fails to be written only when memory runs out.
+  return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
+}
+
+int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out,
+                 int* lines) {
+  *lines = 0;
+  cfxfile cfx{};
+  if (!OpenCFXMemory(&cfx, page)) return kFlipOpenInput;
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kIoBufferSize]);
+  if (!buffer) return kFlipNoMemory;
+  pcxfile pcx{};
+  pcx.wbuffer = buffer.get();
+  pcx.wbufsize = kIoBufferSize;
+  SetFaxPcxWindow(&pcx);
+  if (!OpenPCXSink(&pcx, out)) return kFlipNoMemory;
+  const int rc = CfxLinesToPcx(&cfx, &pcx, kBatchLines, /*check_keys=*/false, lines);
+  const bool closed = ClosePCXFile(&pcx) == 0;
+  CloseCFXFile(&cfx);
+  return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
+}
+
+namespace {
+
+// Test seams: the size limit of pages converted in memory, the threads.
+size_t page_memory_limit = kPageMemoryLimit;
+int worker_threads = -1;
+
+// A page on its way through the converter: read by the program's thread,
+// converted by a worker, written by the program's thread in page order.
+struct PageJob {
+  int number = 0;            // page k of the DCX, or page file number n
+  int result = kFlipOk;      // of reading, then of converting
+  unsigned char abort_after = 0;  // AbortFlag as a failed read left it
+  bool via_temp = false;     // too large for memory: converted at its turn through the temporary file
+  DcxPage page;              // from a DCX: the page's extent
+  std::vector<unsigned char> input;   // the page as read; the worker's once posted
+  size_t held = 0;                    // bytes of input read
+  std::vector<unsigned char> output;  // the page file, or the PCX page, made
+  int lines = 0;             // lines converted: the keyboard is asked once for each
+  uint64_t ticket = 0;       // of its conversion, 0 when none was posted
+};
+
+// Pages read ahead of the one being written: enough to keep the workers
+// busy, never more than a few megabytes of input.
+bool RoomForAnother(const std::deque<std::unique_ptr<PageJob>>& jobs, int threads) {
+  if (jobs.empty()) return true;
+  size_t bytes = 0;
+  for (const auto& job : jobs) bytes += job->held;
+  return jobs.size() < static_cast<size_t>(2 * threads + 2) && bytes < kPagesInFlightBytes;
+}
+
+// Reads a DCX page whole into memory: kFlipOk, kFlipRead or kFlipNoMemory.
+int ReadDcxPage(int dcx, const DcxPage& page, std::vector<unsigned char>* bytes) {
+  if (dos::SeekHandle(dcx, page.offset, SEEK_SET) != static_cast<int64_t>(page.offset))
+    return kFlipRead;
+  try {
+    bytes->resize(static_cast<size_t>(page.length));
+  } catch (const std::bad_alloc&) {
+    return kFlipNoMemory;
+  }
+  size_t have = 0;
+  while (have < bytes->size()) {
+    long got = dos::ReadHandle(dcx, bytes->data() + have, bytes->size() - have);
+    // The table was checked against the file's length: a page that ends
+    // early is a read failure, not the end of the page.
+    if (got <= 0) return kFlipRead;
+    have += static_cast<size_t>(got);
+  }
+  return kFlipOk;
+}
+
+// Reads page file `name` whole into memory, or marks it for the temporary
+// file when it is too large. A read error ends the data where it happened,
+// as it ends the page read a block at a time.
+int ReadPageFile(const std::string& name, PageJob* job) {
+  dos::UniqueHandle h(dos::OpenHandle(name, dos::kOpenRead));
+  if (!h.valid()) return kFlipOpenInput;
+  const int64_t length = dos::HandleLength(h.get());
+  if (length < 0) return kFlipOpenInput;
+  if (static_cast<uint64_t>(length) > page_memory_limit) {
+    job->via_temp = true;
+    return kFlipOk;
+  }
+  try {
+    job->input.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return kFlipNoMemory;
+  }
+  size_t have = 0;
+  while (have < job->input.size()) {
+    long got = dos::ReadHandle(h.get(), job->input.data() + have, job->input.size() - have);
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  job->input.resize(have);
+  return kFlipOk;
+}
+
+// Runs a read on the program's thread for a page further on than the one
+// being written: a disk error refused now must not abort the pages before
+// it, so its mark on AbortFlag is kept with the page until its turn.
+template <typename Read>
+void ReadAhead(PageJob* job, Read read) {
+  const unsigned char before = AbortFlag;
+  job->result = read();
+  job->abort_after = AbortFlag;
+  AbortFlag = before;
+}
+
+// Asks the keyboard once for each line of a page: true when the user
+// aborts.
+bool AbortedOverLines(int lines) {
+  for (int i = 0; i < lines; ++i) {
+    AbortFlag |= static_cast<unsigned char>(ChkAbort());
+    if (AbortFlag) return true;
+  }
+  return AbortFlag != 0;
+}
+
+// Writes a page file made in memory: its header first, then its lines
+// and end mark. The results those writes would give through the page-file
+// record: 4 when the header cannot be written, 6 (the part written stays)
+// when the rest cannot, 15 (the file removed) for an abort.
+int WritePageFile(const std::string& name, const PageJob& job) {
+  int h = phcreathead(name, std::span<const unsigned char>(job.output.data(), kCfxHeadSize));
+  if (!h) return kFlipOpenOutput;
+  if (AbortedOverLines(job.lines)) {
+    phclose(h);
+    dos::DeleteFile(name);
+    return kFlipInterrupted;
+  }
+  const size_t rest = job.output.size() - kCfxHeadSize;
+  int rc = phwrite(h, job.output.data() + kCfxHeadSize, rest) == rest ? kFlipOk : kFlipWrite;
+  if (phclose(h) != 0) rc = kFlipWrite;
+  return rc;
+}
+
+// Removes the temporary file when the conversion ends, whichever way, if
+// a page went through it. The handles on it are closed by then.
+struct TempFileRemover {
+  bool used = false;
+  ~TempFileRemover() {
+    if (used) dos::DeleteFile(kTempFile);
+  }
+};
+
+// Converts a DCX page too large for memory through the temporary file.
+int ConvertDcxPageViaTemp(int dcx, const PageJob& job, const std::string& name,
+                          TempFileRemover* temp) {
+  temp->used = true;
+  dos::UniqueHandle file(
+      dos::OpenHandle(kTempFile, dos::kOpenReadWrite | dos::kOpenCreate | dos::kOpenTruncate));
+  if (!file.valid()) return kFlipOpenOutput;
+  int rc = CopyDcxPage(dcx, job.page, file.get());
+  if (file.reset() != 0 && rc == kFlipOk) rc = kFlipWrite;
+  if (rc != kFlipOk) return rc;
+  return Pcx2CfxFile(kTempFile, name, isfine);
+}
+
+// Runs a conversion: memory running out (the page buffers, the read-ahead)
+// is result 2, never an exception leaving the program or a worker thread.
+template <typename Convert>
+int ConvertGuarded(Convert convert) {
+  try {
+    return convert();
+  } catch (const std::bad_alloc&) {
+    return kFlipNoMemory;
+  } catch (const std::length_error&) {
+    return kFlipNoMemory;
+  }
+}
+
+int ConverterThreads(int pages) {
+  return worker_threads >= 0 ? std::min(worker_threads, 16) : PageWorkerThreads(pages);
+}
+
+}  // namespace
+
+void SetPageMemoryLimitForTest(size_t bytes) {
+  page_memory_limit = bytes > 0 ? bytes : kPageMemoryLimit;
+}
+
+void SetWorkerThreadsForTest(int threads) { worker_threads = threads; }
 
 int Dcx2Cfx() {
   infile = in_drive + in_dir + in_fname + in_ext;
@@ -380,30 +644,115 @@ int Dcx2Cfx() {
   const int64_t size = dos::HandleLength(dcx.get());
   if (size < 0) return kFlipRead;
 
-  TempFileRemover remove_temp;
+  TempFileRemover temp;
+  const int resolution = isfine;
+  // The jobs outlive the workers, which may still hold one.
+  std::deque<std::unique_ptr<PageJob>> jobs;
+  PageWorkers workers(ConverterThreads(pages));
+  int next = 1;  // the next page to read
+  bool reading = true;
   int rc = kFlipOk;
-  for (int k = 1; k <= pages && rc == kFlipOk; ++k) {
-    // Each page is read at its own table offset; a page that starts inside
-    // the table, past the end, or not after the page before it, is damaged.
-    DcxPage page;
-    if (DcxPageExtent(dcx_hdr, k, size, &page) != DcxPageCheck::kOk) {
-      rc = kFlipConversion;
-      break;
+  while (rc == kFlipOk && (!jobs.empty() || (reading && next <= pages))) {
+    while (reading && next <= pages && RoomForAnother(jobs, workers.threads())) {
+      auto job = std::make_unique<PageJob>();
+      job->number = next++;
+      // Each page is read at its own table offset; a page that starts
+      // inside the table, past the end, or not after the page before it,
+      // is damaged.
+      if (DcxPageExtent(dcx_hdr, job->number, size, &job->page) != DcxPageCheck::kOk) {
+        job->result = kFlipConversion;
+      } else if (job->page.length > page_memory_limit) {
+        job->via_temp = true;
+      } else {
+        ReadAhead(job.get(), [&] { return ReadDcxPage(dcx.get(), job->page, &job->input); });
+      }
+      job->held = job->input.size();
+      if (job->result != kFlipOk) {
+        reading = false;  // the run ends at this page
+      } else if (!job->via_temp) {
+        PageJob* j = job.get();
+        j->ticket = workers.Post([j, resolution] {
+          j->result = ConvertGuarded(
+              [&] { return PcxPageToCfx(j->input, resolution, &j->output, &j->lines); });
+          j->input = std::vector<unsigned char>();
+        });
+      }
+      jobs.push_back(std::move(job));
     }
-    dos::UniqueHandle temp(
-        dos::OpenHandle(kTempFile, dos::kOpenReadWrite | dos::kOpenCreate | dos::kOpenTruncate));
-    if (!temp.valid()) {
-      rc = kFlipOpenOutput;
-      break;
+    PageJob& job = *jobs.front();
+    if (job.ticket) workers.Wait(job.ticket);
+    AbortFlag |= job.abort_after;
+    const std::string name = PageFileName(out_drive, out_dir, out_fname, job.number);
+    if (job.result != kFlipOk) {
+      rc = job.result;
+    } else if (job.via_temp) {
+      rc = ConvertDcxPageViaTemp(dcx.get(), job, name, &temp);
+    } else {
+      rc = WritePageFile(name, job);
     }
-    rc = CopyDcxPage(dcx.get(), page, temp.get());
-    if (temp.reset() != 0 && rc == kFlipOk) rc = kFlipWrite;
-    if (rc != kFlipOk) break;
-    rc = Pcx2CfxFile(kTempFile, PageFileName(out_drive, out_dir, out_fname, k), isfine);
+    jobs.pop_front();
   }
-  dcx.reset();
   return rc;
 }
+
+namespace {
+
+// Appends a PCX page made in memory to the DCX as page k: kFlipOk, or
+// kFlipWrite with the DCX cut back to where the page began.
+int AppendPcxPage(int dcx, int k, const std::vector<unsigned char>& pcx, uint64_t* offset) {
+  // Offsets are 32 bits: a file that would outgrow them is not written on.
+  if (*offset + pcx.size() > UINT32_MAX) return kFlipWrite;
+  if (dos::WriteHandle(dcx, pcx.data(), pcx.size()) != static_cast<long>(pcx.size())) {
+    dos::TruncateHandle(dcx, static_cast<int64_t>(*offset));
+    dos::SeekHandle(dcx, static_cast<int64_t>(*offset), SEEK_SET);
+    return kFlipWrite;
+  }
+  dcx_hdr[static_cast<size_t>(k)] = static_cast<uint32_t>(*offset);
+  *offset += pcx.size();
+  return kFlipOk;
+}
+
+// A page that ends the set, whatever the reason: not a failure of the run.
+constexpr int kSetEnds = -1;
+
+// Converts a page file too large for memory through the temporary file
+// and appends it to the DCX as page k: kFlipOk; kSetEnds when the page
+// cannot be converted; kFlipOpenOutput, kFlipRead or kFlipWrite when the
+// temporary file cannot be read back or the DCX cannot be written.
+int AppendPageViaTemp(int dcx, int k, const std::string& name, uint64_t* offset,
+                      TempFileRemover* temp) {
+  temp->used = true;
+  if (Cfx2PcxFile(name, kTempFile, isfine) != kFlipOk) return kSetEnds;
+  int rc = kFlipOk;
+  dos::UniqueHandle pcx(dos::OpenHandle(kTempFile, dos::kOpenRead));
+  if (!pcx.valid()) return kFlipOpenOutput;
+  const uint64_t start = *offset;
+  for (;;) {
+    long got = dos::ReadHandle(pcx.get(), cpy_buf, cpy_buf_len);
+    if (got < 0) {
+      rc = kFlipRead;
+      break;
+    }
+    if (got == 0) break;
+    if (*offset + static_cast<uint64_t>(got) > UINT32_MAX ||
+        dos::WriteHandle(dcx, cpy_buf, static_cast<size_t>(got)) != got) {
+      rc = kFlipWrite;
+      break;
+    }
+    *offset += static_cast<uint64_t>(got);
+  }
+  if (rc != kFlipOk) {
+    // The table names only whole pages, and the last one runs to the end.
+    dos::TruncateHandle(dcx, static_cast<int64_t>(start));
+    dos::SeekHandle(dcx, static_cast<int64_t>(start), SEEK_SET);
+    *offset = start;
+    return rc;
+  }
+  dcx_hdr[static_cast<size_t>(k)] = static_cast<uint32_t>(start);
+  return kFlipOk;
+}
+
+}  // namespace
 
 int Cfx2Dcx() {
   if (!cpy_buf || cpy_buf_len == 0) return kFlipNoMemory;
@@ -424,38 +773,57 @@ int Cfx2Dcx() {
   uint64_t offset = kDcxHeadSize;
   dcx_hdr[0] = kDcxMagic;
 
-  TempFileRemover remove_temp;
+  TempFileRemover temp;
   int rc = kFlipOk;
-  // The table keeps a 0 entry, and numbers past .999 have no name.
-  for (int k = 1, n = start; k < kDcxTableEntries && n <= kMaxPageNumber; ++k, ++n) {
-    // A page that cannot be converted, for whatever reason, ends the set.
-    if (Cfx2PcxFile(PageFileName(in_drive, in_dir, in_fname, n), kTempFile, isfine) != kFlipOk)
-      break;
-    dos::UniqueHandle pcx(dos::OpenHandle(kTempFile, dos::kOpenRead));
-    if (!pcx.valid()) {
-      rc = kFlipOpenOutput;
-      break;
-    }
-    dcx_hdr[static_cast<size_t>(k)] = static_cast<uint32_t>(offset);
-    for (;;) {
-      long got = dos::ReadHandle(pcx.get(), cpy_buf, cpy_buf_len);
-      if (got < 0) {
-        rc = kFlipRead;
+  {
+    // The jobs outlive the workers, which may still hold one.
+    std::deque<std::unique_ptr<PageJob>> jobs;
+    PageWorkers workers(ConverterThreads(kMaxPageNumber));
+    // The table keeps a 0 entry, and numbers past .999 have no name.
+    int next_k = 1, next_n = start;
+    bool reading = true;
+    while (!jobs.empty() || reading) {
+      while (reading && next_k < kDcxTableEntries && next_n <= kMaxPageNumber &&
+             RoomForAnother(jobs, workers.threads())) {
+        auto job = std::make_unique<PageJob>();
+        job->number = next_n++;
+        ++next_k;
+        const std::string name = PageFileName(in_drive, in_dir, in_fname, job->number);
+        ReadAhead(job.get(), [&] { return ReadPageFile(name, job.get()); });
+        job->held = job->input.size();
+        if (job->result != kFlipOk || job->abort_after) {
+          reading = false;  // the set ends at this page
+        } else if (!job->via_temp) {
+          PageJob* j = job.get();
+          j->ticket = workers.Post([j] {
+            j->result = ConvertGuarded([&] { return CfxPageToPcx(j->input, &j->output, &j->lines); });
+            j->input = std::vector<unsigned char>();
+          });
+        }
+        jobs.push_back(std::move(job));
+      }
+      if (next_k >= kDcxTableEntries || next_n > kMaxPageNumber) reading = false;
+      if (jobs.empty()) break;
+      PageJob& job = *jobs.front();
+      if (job.ticket) workers.Wait(job.ticket);
+      AbortFlag |= job.abort_after;
+      const int k = next_k - static_cast<int>(jobs.size());
+      // A page that cannot be converted, for whatever reason (no such page
+      // file, one that is not valid, an abort), ends the set.
+      int page_rc = kSetEnds;
+      if (job.result != kFlipOk || AbortFlag) {
+        page_rc = kSetEnds;
+      } else if (job.via_temp) {
+        page_rc = AppendPageViaTemp(
+            dcx.get(), k, PageFileName(in_drive, in_dir, in_fname, job.number), &offset, &temp);
+      } else if (!AbortedOverLines(job.lines)) {
+        page_rc = AppendPcxPage(dcx.get(), k, job.output, &offset);
+      }
+      jobs.pop_front();
+      if (page_rc != kFlipOk) {
+        if (page_rc != kSetEnds) rc = page_rc;
         break;
       }
-      if (got == 0) break;
-      // Offsets are 32 bits: a file that would outgrow them is not written on.
-      if (offset + static_cast<uint64_t>(got) > UINT32_MAX ||
-          dos::WriteHandle(dcx.get(), cpy_buf, static_cast<size_t>(got)) != got) {
-        rc = kFlipWrite;
-        break;
-      }
-      offset += static_cast<uint64_t>(got);
-    }
-    pcx.reset();
-    if (rc != kFlipOk) {
-      dcx_hdr[static_cast<size_t>(k)] = 0;  // the table names only whole pages
-      break;
     }
   }
   std::array<unsigned char, kDcxHeadSize> table;
@@ -484,10 +852,10 @@ int RunFlipset(int argc, const char* const* argv) {
   int rc;
   switch (ChooseDirection()) {
     case Direction::kDcxToCfax:
-      rc = Dcx2Cfx();
+      rc = ConvertGuarded(Dcx2Cfx);
       break;
     case Direction::kCfaxToDcx:
-      rc = Cfx2Dcx();
+      rc = ConvertGuarded(Cfx2Dcx);
       break;
     default:
       PrintUsage();

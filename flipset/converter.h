@@ -14,8 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/criterr.h"
 #include "flipset/dcx_format.h"
@@ -121,6 +123,30 @@ int Dcx2Cfx();
 int Cfx2Dcx();
 int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resolution);
 int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int resolution);
+
+// The same two page conversions in memory, as the worker threads run them:
+// a whole PCX page (header and data) into the bytes of a page file of that
+// resolution, and a whole page file into the bytes of a PCX page. *lines
+// counts the lines converted (those of the PCX page; those of the page
+// file). The result codes are those of the file conversions (2 when memory
+// runs out), and the bytes made are those the file conversions write. They
+// touch no file and no program-wide state, the keyboard included.
+int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
+                 std::vector<unsigned char>* out, int* lines);
+int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out,
+                 int* lines);
+
+// Pages larger than this (a DCX page, a page file) are converted a buffer
+// at a time through the temporary file, instead of whole in memory.
+inline constexpr size_t kPageMemoryLimit = 4 << 20;
+// Pages read ahead of the one being written hold at most this much input.
+inline constexpr size_t kPagesInFlightBytes = 16 << 20;
+
+// Test seams: the size limit above (0 restores it), and the count of
+// worker threads (-1: as the machine allows; 0: pages are converted on the
+// program's own thread).
+void SetPageMemoryLimitForTest(size_t bytes);
+void SetWorkerThreadsForTest(int threads);
 
 // The whole run but its last message: checks the arguments, prepares,
 // converts, and returns the result code for errexit.

@@ -22,6 +22,7 @@ namespace {
 // Once a read has found the end, the file is not asked again: the last
 // lines of a file would otherwise each cost a read that gives nothing.
 long pcx_fill(pcxfile* f) {
+  if (f->_memory) return 0;  // everything is there already
   return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
                   &f->_wbptr, &f->_wbytes, &f->_eof);
 }
@@ -29,7 +30,13 @@ long pcx_fill(pcxfile* f) {
 // Writes the pending bytes; false (and no more writing) when they did not
 // all reach the file.
 bool pcx_flush(pcxfile* f) {
-  if (f->_writing && !phflush(f->filehdl, f->wbuffer, &f->_wbytes)) f->_failed = true;
+  if (!f->_writing) return !f->_failed;
+  if (f->_sink) {
+    if (!ph_sinkappend(f->_sink, f->wbuffer, static_cast<size_t>(f->_wbytes))) f->_failed = true;
+    f->_wbytes = 0;
+  } else if (!phflush(f->filehdl, f->wbuffer, &f->_wbytes)) {
+    f->_failed = true;
+  }
   return !f->_failed;
 }
 
@@ -49,6 +56,34 @@ void pcx_setsizes(pcxfile* f) {
   f->ysize = PcxHeight(f->header);
 }
 
+// The header of a file to be created: 1 bit, 1 plane, the caller's window,
+// no lines yet.
+pcxfhead pcx_newhead(const pcxfhead& caller) {
+  pcxfhead hd = caller;
+  hd.manuid = kPcxManufacturer;
+  hd.version = kPcxVersion;
+  hd.encoding = kPcxRunLength;
+  hd.pixbits = 1;
+  hd.planes = 1;
+  hd.linelen = static_cast<int16_t>((hd.winmaxx - hd.winminx + 16) / 16 * 2);
+  hd.winmaxy = static_cast<int16_t>(hd.winminy - 1);
+  return hd;
+}
+
+// The record's state once its file is open.
+void pcx_start(pcxfile* f, int handle, int mode) {
+  f->filehdl = handle;
+  f->_rdwrmode = mode;
+  f->lineno = 0;
+  pcx_setsizes(f);
+  f->_whitezero = mode != kPcxCreate && PcxWhiteIsZero(f->header);
+  f->_wbptr = f->wbuffer;
+  f->_wbytes = 0;
+  f->_ended = f->_eof = f->_failed = f->_reading = f->_writing = false;
+  f->_memory = false;
+  f->_sink = nullptr;
+}
+
 }  // namespace
 
 pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
@@ -64,14 +99,7 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
       return nullptr;
     }
   } else if (mode == kPcxCreate) {
-    pcxfhead hd = f->header;
-    hd.manuid = kPcxManufacturer;
-    hd.version = kPcxVersion;
-    hd.encoding = kPcxRunLength;
-    hd.pixbits = 1;
-    hd.planes = 1;
-    hd.linelen = static_cast<int16_t>((hd.winmaxx - hd.winminx + 16) / 16 * 2);
-    hd.winmaxy = static_cast<int16_t>(hd.winminy - 1);
+    const pcxfhead hd = pcx_newhead(f->header);
     EncodePcxHead(hd, bytes.data());
     h = phcreathead(name, bytes);
     if (!h) return nullptr;
@@ -79,14 +107,35 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
   } else {
     return nullptr;
   }
-  f->filehdl = h;
-  f->_rdwrmode = mode;
-  f->lineno = 0;
-  pcx_setsizes(f);
-  f->_whitezero = mode != kPcxCreate && PcxWhiteIsZero(f->header);
+  pcx_start(f, h, mode);
+  return f;
+}
+
+pcxfile* OpenPCXMemory(pcxfile* f, std::span<const unsigned char> file) {
+  if (!f || file.size() < kPcxHeadSize || file.size() - kPcxHeadSize > INT32_MAX) return nullptr;
+  f->header = DecodePcxHead(file.data());
+  if (f->header.encoding != kPcxRunLength) return nullptr;
+  pcx_start(f, 0, kPcxRead);
+  // The image data is the record's buffer, filled once and for all; a
+  // record that reads never writes into its buffer.
+  f->wbuffer = const_cast<unsigned char*>(file.data()) + kPcxHeadSize;
+  f->wbufsize = static_cast<int>(file.size() - kPcxHeadSize);
   f->_wbptr = f->wbuffer;
-  f->_wbytes = 0;
-  f->_ended = f->_eof = f->_failed = f->_reading = f->_writing = false;
+  f->_wbytes = f->wbufsize;
+  f->_eof = f->_memory = true;
+  return f;
+}
+
+pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink) {
+  if (!f || !sink) return nullptr;
+  const pcxfhead hd = pcx_newhead(f->header);
+  std::array<unsigned char, kPcxHeadSize> bytes;
+  EncodePcxHead(hd, bytes.data());
+  sink->clear();
+  if (!ph_sinkappend(sink, bytes.data(), bytes.size())) return nullptr;
+  f->header = hd;
+  pcx_start(f, 0, kPcxCreate);
+  f->_sink = sink;
   return f;
 }
 
@@ -170,8 +219,12 @@ int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
 }
 
 int UpdPCXHeader(pcxfile* f) {
-  if (!f || f->_rdwrmode == kPcxRead || !f->filehdl) return 1;
+  if (!f || f->_rdwrmode == kPcxRead || (!f->filehdl && !f->_sink)) return 1;
   if (!pcx_flush(f)) return 1;
+  if (f->_sink) {
+    EncodePcxHead(f->header, f->_sink->data());
+    return 0;
+  }
   int32_t pos = phseek(f->filehdl, 0, 1);
   if (pos < 0 || phseek(f->filehdl, 0, 0) != 0) return 1;
   std::array<unsigned char, kPcxHeadSize> bytes;
@@ -182,11 +235,13 @@ int UpdPCXHeader(pcxfile* f) {
 }
 
 int ClosePCXFile(pcxfile* f) {
-  if (!f || !f->filehdl) return -1;
+  if (!f || (!f->filehdl && !f->_memory && !f->_sink)) return -1;
   int rc = 0;
   if (f->_rdwrmode != kPcxRead && UpdPCXHeader(f) != 0) rc = -1;
-  if (phclose(f->filehdl) != 0) rc = -1;
+  if (f->filehdl && phclose(f->filehdl) != 0) rc = -1;
   f->filehdl = 0;
+  f->_memory = false;
+  f->_sink = nullptr;
   return rc;
 }
 

@@ -9,7 +9,9 @@
 #ifndef FAXGATE_FLIPSET_PCX_FILE_H_
 #define FAXGATE_FLIPSET_PCX_FILE_H_
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "flipset/pcx_format.h"
 #include "flipset/pixmap.h"
@@ -39,6 +41,8 @@ struct pcxfile {
   bool _failed = false;     // a write failed; nothing more is written
   bool _reading = false;    // lines were read: the buffer holds read-ahead
   bool _writing = false;    // lines were written: the buffer holds output
+  bool _memory = false;     // reading a file held whole in memory
+  std::vector<unsigned char>* _sink = nullptr;  // writing: the file is made in memory
 };
 
 // Opens (mode 0 or 2) or creates (mode 256) a PCX file; the record, or
@@ -47,6 +51,17 @@ struct pcxfile {
 // caller's window, with no lines yet. Any buffer size works for reading:
 // a line is decoded across buffer refills.
 pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode);
+
+// Opens a PCX file held whole in memory for reading, as OpenPCXFile in mode
+// 0 would open it: the record, or nullptr. The bytes stay the caller's
+// (they are only read) and must outlive the record; no buffer is needed.
+pcxfile* OpenPCXMemory(pcxfile* f, std::span<const unsigned char> file);
+
+// Creates a PCX file in memory, as OpenPCXFile in mode 256 would create it
+// on disk: *sink is emptied and receives the header, then every block of
+// lines; the record needs its buffer as for a file. A sink that cannot grow
+// counts as a failed write.
+pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink);
 
 // Decodes up to the pixmap's height lines into its rows and returns how
 // many; fewer means the image data has run out (or could not be read).

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "dos/handle.h"
 
@@ -179,6 +181,17 @@ bool phflush(int handle, const unsigned char* buffer, int* pending) {
   size_t want = static_cast<size_t>(*pending);
   *pending = 0;
   return phwrite(handle, buffer, want) == want;
+}
+
+bool ph_sinkappend(std::vector<unsigned char>* sink, const unsigned char* bytes, size_t count) {
+  try {
+    sink->insert(sink->end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace flipset

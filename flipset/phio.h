@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace flipset {
 
@@ -64,6 +65,10 @@ long phrefill(int handle, std::span<unsigned char> buffer, unsigned char** next,
 // Writes the *pending bytes at the buffer's start and sets *pending to 0:
 // false when they did not all reach the file.
 bool phflush(int handle, const unsigned char* buffer, int* pending);
+
+// Appends count bytes to a file made in memory: false (the sink unchanged)
+// when it cannot grow.
+bool ph_sinkappend(std::vector<unsigned char>* sink, const unsigned char* bytes, size_t count);
 
 }  // namespace flipset
 

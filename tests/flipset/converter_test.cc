@@ -412,30 +412,39 @@ TEST_F(ConverterTest, AReadErrorWhileCopyingAPageEndsTheRunWithResult5) {
 TEST_F(ConverterTest, DiskErrorsWhileAPageIsConvertedEndAsAbortOrWriteFailure) {
   struct Case {
     const char* name;
+    bool via_temp;  // the page is larger than memory takes: it goes through the temporary file
     dos::FaultOp op;
     int error;
     int skip;
     int result;
     bool page_file_stays;
-    bool long_page;  // its lines fill the write buffer before the page ends
+    bool header_stays;  // the page file holds its header at least
+    bool long_page;     // its lines fill the write buffer before the page ends
   };
-  // A page's I/O in order: the table read, the page copied into the
-  // temporary file with one read and one write, its header read, its lines
-  // read; the page file's header written, its lines written in blocks, the
-  // last at its close.
+  // A page's I/O in order. In memory: the table read, the page read whole;
+  // the page file's header written, then its lines and end mark at once.
+  // Through the temporary file: the table read, the page copied with one
+  // read and one write, its header read, its lines read; the page file's
+  // header written, its lines written in blocks, the last at its close.
   const Case cases[] = {
-      {"reading the page, retry refused", dos::FaultOp::kRead, EIO, 3, kFlipInterrupted, false,
+      {"header, disk full", false, dos::FaultOp::kWrite, ENOSPC, 0, kFlipOpenOutput, true, false,
        false},
-      {"writing the page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true,
-       false},
-      {"writing a long page file, retry refused", dos::FaultOp::kWrite, EIO, 2, kFlipWrite, true,
-       true},
-      {"writing the page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true,
-       false},
-      {"writing a long page file, disk full", dos::FaultOp::kWrite, ENOSPC, 2, kFlipWrite, true,
-       true},
-      {"writing the temporary file, disk full", dos::FaultOp::kWrite, ENOSPC, 0, kFlipWrite, false,
-       false},
+      {"lines, retry refused", false, dos::FaultOp::kWrite, EIO, 1, kFlipWrite, true, true, false},
+      {"lines, disk full", false, dos::FaultOp::kWrite, ENOSPC, 1, kFlipWrite, true, true, false},
+      {"long page's lines, disk full", false, dos::FaultOp::kWrite, ENOSPC, 1, kFlipWrite, true,
+       true, true},
+      {"via temp: reading the page, retry refused", true, dos::FaultOp::kRead, EIO, 3,
+       kFlipInterrupted, false, false, false},
+      {"via temp: writing the page file, retry refused", true, dos::FaultOp::kWrite, EIO, 2,
+       kFlipWrite, true, true, false},
+      {"via temp: writing a long page file, retry refused", true, dos::FaultOp::kWrite, EIO, 2,
+       kFlipWrite, true, true, true},
+      {"via temp: writing the page file, disk full", true, dos::FaultOp::kWrite, ENOSPC, 2,
+       kFlipWrite, true, true, false},
+      {"via temp: writing a long page file, disk full", true, dos::FaultOp::kWrite, ENOSPC, 2,
+       kFlipWrite, true, true, true},
+      {"via temp: writing the temporary file, disk full", true, dos::FaultOp::kWrite, ENOSPC, 0,
+       kFlipWrite, false, false, false},
   };
   const std::string short_page = Dcx({PcxPage(TextRows(20, 9))});
   const std::string long_page = Dcx({PcxPage(RandomRows(400, 1728, 9))});
@@ -443,6 +452,7 @@ TEST_F(ConverterTest, DiskErrorsWhileAPageIsConvertedEndAsAbortOrWriteFailure) {
   ASSERT_LT(long_page.size(), kCopyBufferSize);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SetPageMemoryLimitForTest(c.via_temp ? 1 : 0);
     Put("PAGES.DCX", c.long_page ? long_page : short_page);
     AbortFlag = 0;
     Remove("OUT.001");
@@ -451,7 +461,7 @@ TEST_F(ConverterTest, DiskErrorsWhileAPageIsConvertedEndAsAbortOrWriteFailure) {
     std::string shown;
     EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), c.result);
     EXPECT_EQ(Has("OUT.001"), c.page_file_stays);
-    if (c.page_file_stays) {
+    if (c.header_stays) {
       // What reached the file stays: the header at least.
       EXPECT_GE(Get("OUT.001").size(), kCfxHeadSize);
       EXPECT_EQ(Get("OUT.001").substr(0, 4), std::string("\x80\x01\x40\x02", 4));
@@ -460,6 +470,7 @@ TEST_F(ConverterTest, DiskErrorsWhileAPageIsConvertedEndAsAbortOrWriteFailure) {
     EXPECT_FALSE(TempLeft());
     dos::ClearFaults();
   }
+  SetPageMemoryLimitForTest(0);
 }
 
 TEST_F(ConverterTest, TheAbortKeyEndsTheRunOrLetsItGoOn) {
@@ -648,33 +659,55 @@ TEST_F(ConverterTest, TheAbortKeyDuringCfaxToDcxKeepsThePagesFinished) {
 TEST_F(ConverterTest, FailuresToWriteTheDcxGiveResult6AndThoseOfThePageEndTheSet) {
   struct Case {
     const char* name;
-    int skip;  // writes before the one that fails
+    bool via_temp;  // the pages go through the temporary file
+    int skip;       // writes before the one that fails
     int result;
     int pages;  // in the DCX, when its table was written
   };
-  // Writes in order: the placeholder table; page 1's temporary PCX header,
-  // its lines at its close and its header again; page 1 appended; the same
-  // for page 2; the final table.
+  // Writes in order. In memory: the placeholder table; each page appended
+  // whole; the final table. Through the temporary file: the placeholder
+  // table; page 1's temporary PCX header, its lines at its close and its
+  // header again; page 1 appended; the same for page 2; the final table.
   const Case cases[] = {
-      {"the placeholder table", 0, kFlipWrite, -1}, {"page 1's temporary header", 1, kFlipOk, 0},
-      {"page 2's temporary lines", 6, kFlipOk, 1},  {"page 1 appended", 4, kFlipWrite, 0},
-      {"page 2 appended", 8, kFlipWrite, 1},        {"the final table", 9, kFlipWrite, -1},
+      {"the placeholder table", false, 0, kFlipWrite, -1},
+      {"page 1 appended", false, 1, kFlipWrite, 0},
+      {"page 2 appended", false, 2, kFlipWrite, 1},
+      {"the final table", false, 3, kFlipWrite, -1},
+      {"via temp: the placeholder table", true, 0, kFlipWrite, -1},
+      {"via temp: page 1's temporary header", true, 1, kFlipOk, 0},
+      {"via temp: page 2's temporary lines", true, 6, kFlipOk, 1},
+      {"via temp: page 1 appended", true, 4, kFlipWrite, 0},
+      {"via temp: page 2 appended", true, 8, kFlipWrite, 1},
+      {"via temp: the final table", true, 9, kFlipWrite, -1},
   };
   for (int n = 1; n <= 2; ++n)
     Put(PageFileName("", "", "IN", n), CfaxPage(TextRows(4, n), kCfxFine));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SetPageMemoryLimitForTest(c.via_temp ? 1 : 0);
     AbortFlag = 0;
     dos::InjectFault(dos::FaultOp::kWrite, ENOSPC, 1, c.skip);
     EXPECT_EQ(Run("IN", "OUT.DCX"), c.result);
     if (c.pages >= 0) {
-      EXPECT_EQ(DcxWord(Get("OUT.DCX"), 0), kDcxMagic);
+      const std::string dcx = Get("OUT.DCX");
+      EXPECT_EQ(DcxWord(dcx, 0), kDcxMagic);
       ASSERT_EQ(DcxPages("OUT.DCX"), c.pages);
       for (int k = 1; k <= c.pages; ++k) EXPECT_EQ(DcxPageRows("OUT.DCX", k), TextRows(4, k));
+      // Nothing of a page that failed is left: the last page named runs to
+      // the end of the file.
+      if (c.pages > 0) {
+        Put("LAST.PCX", dcx.substr(DcxWord(dcx, static_cast<size_t>(c.pages))));
+        Rows last;
+        ASSERT_TRUE(ReadPcxPage("LAST.PCX", &last));
+        EXPECT_EQ(last, TextRows(4, c.pages));
+        EXPECT_EQ(dcx.size(), DcxWord(dcx, static_cast<size_t>(c.pages)) +
+                                  Get("PAGE.PCX").size());
+      }
     }
     EXPECT_FALSE(TempLeft());
     dos::ClearFaults();
   }
+  SetPageMemoryLimitForTest(0);
 }
 
 TEST_F(ConverterTest, ArgumentsChooseTheDirectionByTheirExtensions) {
