@@ -492,7 +492,7 @@ bool RoomForAnother(const std::deque<std::unique_ptr<PageJob>>& jobs, int thread
   if (jobs.empty()) return true;
   size_t bytes = 0;
   for (const auto& job : jobs) bytes += job->held;
-  return jobs.size() < static_cast<size_t>(2 * threads + 2) && bytes < kPagesInFlightBytes;
+  return jobs.size() < static_cast<size_t>(threads + 2) && bytes < kPagesInFlightBytes;
 }
 
 // Reads a DCX page whole into memory: kFlipOk, kFlipRead or kFlipNoMemory.
