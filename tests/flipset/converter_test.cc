@@ -32,6 +32,8 @@ class ConverterTest : public ::testing::Test {
   void TearDown() override {
     dos::SetKeySourceForTest(std::nullopt);
     dos::ClearFaults();
+    SetWorkerThreadsForTest(-1);
+    SetPageMemoryLimitForTest(0);
   }
 
   // The keyboard of a run with no key ever typed.
@@ -708,6 +710,103 @@ TEST_F(ConverterTest, FailuresToWriteTheDcxGiveResult6AndThoseOfThePageEndTheSet
     dos::ClearFaults();
   }
   SetPageMemoryLimitForTest(0);
+}
+
+// Pages of every kind the readers take, each different from the others.
+std::vector<std::string> MixedPages() {
+  PcxLayout narrow;
+  narrow.width = 800;
+  PcxLayout wide;
+  wide.width = 2000;
+  PcxLayout planes;
+  planes.planes = 3;
+  PcxLayout zero_white;
+  zero_white.white_is_zero = true;
+  PcxLayout no_count;
+  no_count.header_lines = 0;
+  return {PcxPage(TextRows(60, 1)),           PcxPage(RandomRows(90, 1728, 2)),
+          PcxPage(WhiteRows(40)),             PcxPage(TextRows(30, 4, 800), narrow),
+          PcxPage(RandomRows(25, 2000, 5), wide), PcxPage(TextRows(20, 6), planes),
+          PcxPage(TextRows(35, 7), zero_white),   PcxPage(TextRows(45, 8), no_count),
+          PcxPage({}),                        PcxPage(TextRows(300, 10)),
+          PcxPage(RandomRows(70, 1728, 11)),  PcxPage(TextRows(15, 12))};
+}
+
+TEST_F(ConverterTest, WorkerThreadsAndTheTemporaryFileGiveTheSameFilesAsOneThread) {
+  struct Way {
+    const char* name;
+    int threads;
+    size_t memory_limit;  // 1: every page goes through the temporary file
+  };
+  const Way ways[] = {{"one thread", 0, 0}, {"two threads", 2, 0}, {"seven threads", 7, 0},
+                      {"via the temporary file", 3, 1}};
+  const std::vector<std::string> pages = MixedPages();
+  Put("PAGES.DCX", Dcx(pages));
+  std::vector<std::string> first_pages;
+  std::string first_dcx;
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    SetWorkerThreadsForTest(w.threads);
+    SetPageMemoryLimitForTest(w.memory_limit);
+    RemovePages("OUT", 1, 13);
+    ASSERT_EQ(Run("PAGES.DCX", "OUT"), kFlipOk);
+    ASSERT_EQ(PageFilesMade(), static_cast<int>(pages.size()));
+    std::vector<std::string> made;
+    for (int k = 1; k <= static_cast<int>(pages.size()); ++k)
+      made.push_back(Get(PageFileName("", "", "OUT", k)));
+    ASSERT_EQ(Run("OUT", "BACK.DCX"), kFlipOk);
+    ASSERT_EQ(DcxPages("BACK.DCX"), static_cast<int>(pages.size()));
+    if (first_pages.empty()) {
+      first_pages = made;
+      first_dcx = Get("BACK.DCX");
+      EXPECT_EQ(CfaxRows("OUT.010"), TextRows(300, 10));
+    } else {
+      for (size_t k = 0; k < made.size(); ++k) EXPECT_EQ(made[k], first_pages[k]) << "page " << k + 1;
+      EXPECT_EQ(Get("BACK.DCX"), first_dcx);
+    }
+    EXPECT_FALSE(TempLeft());
+  }
+}
+
+TEST_F(ConverterTest, ADamagedPageAmongManyStopsThereWhateverTheThreadsDid) {
+  std::vector<std::string> pages = MixedPages();
+  std::string dcx = Dcx(pages);
+  // Page 7 starts before page 6: page 6 is damaged.
+  SetDcxWord(&dcx, 7, DcxWord(dcx, 6) - 10);
+  Put("PAGES.DCX", dcx);
+  for (int threads : {0, 5}) {
+    SCOPED_TRACE(threads);
+    SetWorkerThreadsForTest(threads);
+    RemovePages("OUT", 1, 13);
+    // A page file of an earlier run past the damaged page is left as it was.
+    Put("OUT.009", "earlier");
+    EXPECT_EQ(Run("PAGES.DCX", "OUT"), kFlipConversion);
+    EXPECT_EQ(PageFilesMade(), 5);
+    EXPECT_EQ(CfaxRows("OUT.002"), RandomRows(90, 1728, 2));
+    EXPECT_FALSE(Has("OUT.007"));
+    EXPECT_EQ(Get("OUT.009"), "earlier");
+  }
+}
+
+TEST_F(ConverterTest, ADiskErrorReadingAheadLetsThePagesBeforeItFinish) {
+  // Reads in order: the table, then each page whole; page 3's read fails
+  // and its retry is refused while pages 1 and 2 may still be converting.
+  Put("PAGES.DCX", Dcx(MixedPages()));
+  for (int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    SetWorkerThreadsForTest(threads);
+    AbortFlag = 0;
+    RemovePages("OUT", 1, 13);
+    Answers({'n'});
+    dos::InjectFault(dos::FaultOp::kRead, EIO, 1, 3);
+    std::string shown;
+    EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), kFlipRead);
+    EXPECT_EQ(shown, "\r\nDisk Error on drive 'C', Retry [Y/N]: NO\r\n");
+    EXPECT_EQ(PageFilesMade(), 2);
+    EXPECT_EQ(CfaxRows("OUT.002"), RandomRows(90, 1728, 2));
+    EXPECT_EQ(AbortFlag, 1);
+    dos::ClearFaults();
+  }
 }
 
 TEST_F(ConverterTest, ArgumentsChooseTheDirectionByTheirExtensions) {
