@@ -4,10 +4,13 @@
 //   flipset <infile> <outfile>.dcx     <infile>.000 or .001, ... -> one DCX
 //
 // Every run ends with one result code of ErrTbl: its message on a new line
-// and its exit code. Each page passes through the temporary PCX file
-// "lkshajdm.pcx" in the current directory, which is removed before the run
-// ends. The user can interrupt with any key and abort with ESC; disk errors
-// are put to the user, who may retry them.
+// and its exit code. Pages are read whole, converted in memory by worker
+// threads, and written in page order by the program's thread, which alone
+// touches files, the keyboard and the program-wide state; a page too large
+// for memory passes through the temporary PCX file "lkshajdm.pcx" in the
+// current directory, which is removed before the run ends. The user can
+// interrupt with any key and abort with ESC; disk errors are put to the
+// user, who may retry them.
 #ifndef FAXGATE_FLIPSET_CONVERTER_H_
 #define FAXGATE_FLIPSET_CONVERTER_H_
 
@@ -48,7 +51,9 @@ extern const std::array<ErrStruc, kErrTblSize> ErrTbl;
 // The usage text, printed as these strings in order.
 extern const std::array<const char*, 9> kUsageText;
 
-// The temporary PCX page, relative to the current directory.
+// The temporary PCX page, relative to the current directory: a page too
+// large to be converted in memory goes through it (and it is removed at the
+// end of a run that made it).
 inline constexpr char kTempFile[] = "lkshajdm.pcx";
 
 // The last page number a three-digit extension can name.
