@@ -479,21 +479,58 @@ struct PageJob {
   unsigned char abort_after = 0;  // AbortFlag as a failed read left it
   bool via_temp = false;     // too large for memory: converted at its turn through the temporary file
   DcxPage page;              // from a DCX: the page's extent
-  std::vector<unsigned char> input;   // the page as read; the worker's once posted
+  std::vector<unsigned char> input;   // the page as read
   size_t held = 0;                    // bytes of input read
   std::vector<unsigned char> output;  // the page file, or the PCX page, made
   int lines = 0;             // lines converted: the keyboard is asked once for each
   uint64_t ticket = 0;       // of its conversion, 0 when none was posted
 };
 
-// Pages read ahead of the one being written: enough to keep the workers
-// busy, never more than a few megabytes of input.
-bool RoomForAnother(const std::deque<std::unique_ptr<PageJob>>& jobs, int threads) {
-  if (jobs.empty()) return true;
-  size_t bytes = 0;
-  for (const auto& job : jobs) bytes += job->held;
-  return jobs.size() < static_cast<size_t>(threads + 2) && bytes < kPagesInFlightBytes;
-}
+// The pages of a run between their reading and their writing, oldest
+// first. A page written leaves its buffers to a later one: a run holds as
+// much memory as its largest pages in flight need, however many pages it
+// has.
+class PageJobs {
+ public:
+  bool empty() const { return jobs_.empty(); }
+  size_t size() const { return jobs_.size(); }
+  PageJob& front() { return *jobs_.front(); }
+  void push_back(std::unique_ptr<PageJob> job) { jobs_.push_back(std::move(job)); }
+
+  // A job for the next page, with the buffers of one written before.
+  std::unique_ptr<PageJob> Fresh() {
+    if (spare_.empty()) return std::make_unique<PageJob>();
+    std::unique_ptr<PageJob> job = std::move(spare_.back());
+    spare_.pop_back();
+    std::vector<unsigned char> input = std::move(job->input);
+    std::vector<unsigned char> output = std::move(job->output);
+    *job = PageJob{};
+    input.clear();
+    output.clear();
+    job->input = std::move(input);
+    job->output = std::move(output);
+    return job;
+  }
+
+  // The oldest page is written: its buffers wait for another.
+  void Done() {
+    spare_.push_back(std::move(jobs_.front()));
+    jobs_.pop_front();
+  }
+
+  // Pages read ahead of the one being written: enough to keep the workers
+  // busy, never more than a few megabytes of input.
+  bool RoomForAnother(int threads) const {
+    if (jobs_.empty()) return true;
+    size_t bytes = 0;
+    for (const auto& job : jobs_) bytes += job->held;
+    return jobs_.size() < static_cast<size_t>(threads + 2) && bytes < kPagesInFlightBytes;
+  }
+
+ private:
+  std::deque<std::unique_ptr<PageJob>> jobs_;
+  std::vector<std::unique_ptr<PageJob>> spare_;
+};
 
 // Reads a DCX page whole into memory: kFlipOk, kFlipRead or kFlipNoMemory.
 int ReadDcxPage(int dcx, const DcxPage& page, std::vector<unsigned char>* bytes) {
@@ -647,14 +684,14 @@ int Dcx2Cfx() {
   TempFileRemover temp;
   const int resolution = isfine;
   // The jobs outlive the workers, which may still hold one.
-  std::deque<std::unique_ptr<PageJob>> jobs;
+  PageJobs jobs;
   PageWorkers workers(ConverterThreads(pages));
   int next = 1;  // the next page to read
   bool reading = true;
   int rc = kFlipOk;
   while (rc == kFlipOk && (!jobs.empty() || (reading && next <= pages))) {
-    while (reading && next <= pages && RoomForAnother(jobs, workers.threads())) {
-      auto job = std::make_unique<PageJob>();
+    while (reading && next <= pages && jobs.RoomForAnother(workers.threads())) {
+      std::unique_ptr<PageJob> job = jobs.Fresh();
       job->number = next++;
       // Each page is read at its own table offset; a page that starts
       // inside the table, past the end, or not after the page before it,
@@ -674,12 +711,11 @@ int Dcx2Cfx() {
         j->ticket = workers.Post([j, resolution] {
           j->result = ConvertGuarded(
               [&] { return PcxPageToCfx(j->input, resolution, &j->output, &j->lines); });
-          j->input = std::vector<unsigned char>();
         });
       }
       jobs.push_back(std::move(job));
     }
-    PageJob& job = *jobs.front();
+    PageJob& job = jobs.front();
     if (job.ticket) workers.Wait(job.ticket);
     AbortFlag |= job.abort_after;
     const std::string name = PageFileName(out_drive, out_dir, out_fname, job.number);
@@ -690,7 +726,7 @@ int Dcx2Cfx() {
     } else {
       rc = WritePageFile(name, job);
     }
-    jobs.pop_front();
+    jobs.Done();
   }
   return rc;
 }
@@ -777,15 +813,15 @@ int Cfx2Dcx() {
   int rc = kFlipOk;
   {
     // The jobs outlive the workers, which may still hold one.
-    std::deque<std::unique_ptr<PageJob>> jobs;
+    PageJobs jobs;
     PageWorkers workers(ConverterThreads(kMaxPageNumber));
     // The table keeps a 0 entry, and numbers past .999 have no name.
     int next_k = 1, next_n = start;
     bool reading = true;
     while (!jobs.empty() || reading) {
       while (reading && next_k < kDcxTableEntries && next_n <= kMaxPageNumber &&
-             RoomForAnother(jobs, workers.threads())) {
-        auto job = std::make_unique<PageJob>();
+             jobs.RoomForAnother(workers.threads())) {
+        std::unique_ptr<PageJob> job = jobs.Fresh();
         job->number = next_n++;
         ++next_k;
         const std::string name = PageFileName(in_drive, in_dir, in_fname, job->number);
@@ -797,14 +833,13 @@ int Cfx2Dcx() {
           PageJob* j = job.get();
           j->ticket = workers.Post([j] {
             j->result = ConvertGuarded([&] { return CfxPageToPcx(j->input, &j->output, &j->lines); });
-            j->input = std::vector<unsigned char>();
-          });
+            });
         }
         jobs.push_back(std::move(job));
       }
       if (next_k >= kDcxTableEntries || next_n > kMaxPageNumber) reading = false;
       if (jobs.empty()) break;
-      PageJob& job = *jobs.front();
+      PageJob& job = jobs.front();
       if (job.ticket) workers.Wait(job.ticket);
       AbortFlag |= job.abort_after;
       const int k = next_k - static_cast<int>(jobs.size());
@@ -819,7 +854,7 @@ int Cfx2Dcx() {
       } else if (!AbortedOverLines(job.lines)) {
         page_rc = AppendPcxPage(dcx.get(), k, job.output, &offset);
       }
-      jobs.pop_front();
+      jobs.Done();
       if (page_rc != kFlipOk) {
         if (page_rc != kSetEnds) rc = page_rc;
         break;
