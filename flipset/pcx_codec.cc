@@ -86,6 +86,21 @@ size_t pcx_decode_plane(PcxLineDecoder* d, std::span<const unsigned char> data) 
   // white again below when the data ends first.
   long long dirty = done;
   size_t i = 0;
+  // Far from the row's end every code, a value byte or a count and its
+  // value, is stored as one word (a count of 1 to 63 as up to eight), the
+  // bytes past it written again by the codes after it.
+  while (done + 64 <= limit && i + 2 <= size) {
+    const unsigned b = in[i];
+    const bool count = b > 0xC0;
+    const unsigned v = count ? in[i + 1] : b;
+    const long long n = count ? (b & 0x3F) : 1;
+    const uint64_t fill = uint64_t{0x0101010101010101} * static_cast<unsigned char>(v ^ flip);
+    std::memcpy(row + done, &fill, sizeof fill);
+    for (long long j = 8; j < n; j += 8) std::memcpy(row + done + j, &fill, sizeof fill);
+    dirty = done + ((n + 7) & ~7LL);  // the furthest store so far: done only grows
+    done += n;
+    i += count ? 2 : 1;
+  }
   while (done < limit && i < size) {
     const unsigned char b = in[i];
     if (b <= 0xC0) {  // a value byte by itself
@@ -168,7 +183,7 @@ void PcxStartLine(PcxLineDecoder* d, std::span<unsigned char> row, int planes, i
   d->linelen = linelen > 0 ? linelen : 0;
   d->total = planes > 0 ? static_cast<long long>(planes) * d->linelen : 0;
   d->flip = white_is_zero ? 0x00 : 0xFF;
-  std::memset(row.data(), 0, row.size());
+  if (!row.empty()) std::memset(row.data(), 0, row.size());
 }
 
 size_t PcxDecodeSome(PcxLineDecoder* d, std::span<const unsigned char> data) {

@@ -302,6 +302,42 @@ TEST(PcxDecode, BlankLinesAndNearMisses) {
   }
 }
 
+// Long one-plane lines, whose codes go into the row a word at a time,
+// cut after every byte and with stray bytes after them: each is decoded as
+// the model decodes it, at once and in pieces, over a row first holding
+// old pixels, so that a word stored past the decoded bytes and not made
+// white again shows.
+TEST(PcxDecode, LongLinesCutAnywhereMatchTheModel) {
+  std::mt19937 rng(41);
+  for (int n = 0; n < 60; ++n) {
+    const int linelen = n % 3 == 0 ? 64 + static_cast<int>(rng() % 200) : kFaxLineBytes;
+    const int rowbytes = n % 4 == 0 ? 64 + static_cast<int>(rng() % 200) : linelen;
+    Bytes data = Encode(RandomRow(rng, static_cast<size_t>(linelen), n % 3));
+    if (n % 5 == 0)
+      for (auto& b : data) b = rng() % 4 ? b : static_cast<unsigned char>(rng());
+    for (size_t cut = 0; cut <= data.size(); ++cut) {
+      const Bytes part(data.begin(), data.begin() + static_cast<long>(cut));
+      const ModelLine want = ModelDecode(part, 1, linelen, static_cast<size_t>(rowbytes), n % 2);
+      Bytes buffer(static_cast<size_t>(rowbytes) + 16, 0xA5);
+      std::span<unsigned char> row(buffer.data(), static_cast<size_t>(rowbytes));
+      PcxLineDecoder d;
+      PcxStartLine(&d, row, 1, linelen, n % 2);
+      ASSERT_EQ(PcxDecodeSome(&d, part), want.consumed) << n << " cut " << cut;
+      ASSERT_EQ(Hex(Bytes(row.begin(), row.end())), Hex(want.row)) << n << " cut " << cut;
+      ASSERT_EQ(Bytes(buffer.begin() + rowbytes, buffer.end()), Bytes(16, 0xA5)) << n;
+      Bytes pieces(static_cast<size_t>(rowbytes), 0xA5);
+      PcxStartLine(&d, pieces, 1, linelen, n % 2);
+      size_t pos = 0;
+      while (!PcxLineDone(d) && pos < part.size()) {
+        const size_t piece = std::min<size_t>(1 + rng() % 90, part.size() - pos);
+        pos += PcxDecodeSome(&d, std::span<const unsigned char>(part.data() + pos, piece));
+      }
+      ASSERT_EQ(pos, want.consumed) << n << " cut " << cut << ", in pieces";
+      ASSERT_EQ(Hex(pieces), Hex(want.row)) << n << " cut " << cut << ", in pieces";
+    }
+  }
+}
+
 // A line decoded from pieces of any size gives the same row and ends at
 // the same byte as the line decoded at once.
 TEST(PcxCodec, DecodingInPiecesMatchesDecodingAtOnce) {
