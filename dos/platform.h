@@ -12,6 +12,10 @@ namespace dos {
 // non-zero status before any work.
 int InitPlatform(std::string_view program);
 
+// The processors this program may run on (those its CPU affinity allows,
+// which may be fewer than the machine has); at least 1.
+int ProcessorsAvailable();
+
 }  // namespace dos
 
 #endif  // FAXGATE_DOS_PLATFORM_H_

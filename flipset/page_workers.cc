@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "dos/platform.h"
+
 namespace flipset {
 
 PageWorkers::PageWorkers(int threads) {
@@ -45,7 +47,20 @@ uint64_t PageWorkers::Post(std::function<void()> work) {
 
 void PageWorkers::Wait(uint64_t ticket) {
   std::unique_lock<std::mutex> lock(mu_);
-  finished_.wait(lock, [&] { return done_.count(ticket) != 0; });
+  // The waiting thread is a worker too: it runs work still queued (the
+  // oldest first, which is the awaited one when it has not started).
+  while (done_.count(ticket) == 0) {
+    if (queue_.empty()) {
+      finished_.wait(lock);
+      continue;
+    }
+    auto [next, work] = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    work();
+    lock.lock();
+    done_.insert(next);
+  }
   done_.erase(ticket);
 }
 
@@ -66,8 +81,7 @@ void PageWorkers::Serve() {
 
 int PageWorkerThreads(int pages) {
   if (pages <= 1) return 0;
-  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cpus - 1, 0, std::min(8, pages));
+  return std::clamp(dos::ProcessorsAvailable() - 1, 0, std::min(8, pages));
 }
 
 }  // namespace flipset

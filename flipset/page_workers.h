@@ -30,7 +30,8 @@ class PageWorkers {
 
   // Queues the work and returns its ticket.
   uint64_t Post(std::function<void()> work);
-  // Returns once the work of that ticket has run.
+  // Returns once the work of that ticket has run; meanwhile the caller
+  // runs queued work itself.
   void Wait(uint64_t ticket);
 
  private:
@@ -46,9 +47,10 @@ class PageWorkers {
   std::vector<std::thread> threads_;
 };
 
-// Threads worth starting on this machine for a run of `pages` pages: one
-// fewer than its processors (the program's own thread reads and writes the
-// files), at most 8, none for a single page.
+// Threads worth starting for a run of `pages` pages: one fewer than the
+// processors the program may use (the program's own thread reads and
+// writes the files, and converts while it waits), at most 8, none for a
+// single page.
 int PageWorkerThreads(int pages);
 
 }  // namespace flipset
