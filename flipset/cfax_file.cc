@@ -25,6 +25,7 @@ namespace {
 // the bytes read, 0 at the end of the file or with no room, -1 on an error.
 long cfx_fill(cfxfile* f) {
   if (f->_memory) return 0;  // everything is there already
+  ++f->_refills;
   return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
                   &f->_wbptr, &f->_wbytes);
 }
@@ -149,6 +150,12 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
     f->_started = true;
     if (cfx_ensure(f, 1) && *f->_wbptr == kCfaxMarker) cfx_consume(f, 1);
   }
+  // The codes of the row before, while they are still in the buffer (no
+  // refill since): a line of the same codes is the same row, copied instead
+  // of decoded. Rendered text repeats most of its rows.
+  const unsigned char* prev = nullptr;
+  int prevlen = 0;
+  unsigned prev_refills = 0;
   int count = 0;
   while (count < rows && !f->_ended) {
     if (!cfx_ensure(f, 1)) {
@@ -160,6 +167,7 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
       std::span<unsigned char> row = pm.Row(count++);
       std::memset(row.data(), 0, row.size());
       cfx_consume(f, 1);
+      prev = nullptr;
       continue;
     }
     if (b == kCfaxMarker) {
@@ -194,7 +202,17 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
     }
     if (f->_ended) break;
     int len = close ? static_cast<int>(close - f->_wbptr) : f->_wbytes;
-    cfx_decode_row(pm.Row(count++), std::span<const unsigned char>(f->_wbptr, static_cast<size_t>(len)));
+    std::span<unsigned char> row = pm.Row(count);
+    if (prev && prev_refills == f->_refills && len == prevlen &&
+        std::memcmp(f->_wbptr, prev, static_cast<size_t>(len)) == 0) {
+      std::memcpy(row.data(), pm.Row(count - 1).data(), row.size());
+    } else {
+      cfx_decode_row(row, std::span<const unsigned char>(f->_wbptr, static_cast<size_t>(len)));
+    }
+    ++count;
+    prev = f->_wbptr;
+    prevlen = len;
+    prev_refills = f->_refills;
     cfx_consume(f, close ? len + 1 : len);
   }
   return count;
@@ -206,18 +224,33 @@ int WriteCFXLines(cfxfile* f, const pixmap& pm) {
   const int rows = pm.RowsThatFit();
   f->_writing = true;
   std::array<unsigned char, kFaxLineBytes> padded;
+  // The line written before, while it is still in the buffer: a row equal
+  // to its row is coded the same.
+  const unsigned char* prev = nullptr;
+  size_t prevlen = 0;
   for (int k = 0; k < rows; ++k) {
-    if (f->wbufsize - f->_wbytes < kCfxMinWriteBuffer && !cfx_flush(f)) return k;
+    if (f->wbufsize - f->_wbytes < kCfxMinWriteBuffer) {
+      prev = nullptr;
+      if (!cfx_flush(f)) return k;
+    }
     std::span<const unsigned char> row = pm.Row(k);
+    unsigned char* out = f->wbuffer + f->_wbytes;
+    if (prev && std::memcmp(row.data(), pm.Row(k - 1).data(), row.size()) == 0) {
+      std::memcpy(out, prev, prevlen);
+      prev = out;
+      f->_wbytes += static_cast<int>(prevlen);
+      continue;
+    }
     if (row.size() < padded.size()) {
       std::memcpy(padded.data(), row.data(), row.size());
       std::memset(padded.data() + row.size(), 0, padded.size() - row.size());
       row = padded;
     }
-    unsigned char* out = f->wbuffer + f->_wbytes;
     out[0] = kCfaxMarker;
     size_t n = BMap2Cfax(std::span<unsigned char>(out + 1, kCfxMinWriteBuffer - 1), row);
     f->_wbytes += 1 + static_cast<int>(n);
+    prev = out;
+    prevlen = 1 + n;
   }
   return rows;
 }

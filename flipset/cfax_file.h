@@ -43,6 +43,7 @@ struct cfxfile {
   bool _failed = false;   // a write failed; nothing more is written
   bool _writing = false;  // lines were written: the buffer holds output, not read-ahead
   bool _memory = false;   // reading a file held whole in memory
+  unsigned _refills = 0;  // buffer refills so far (each moves the unconsumed bytes)
   std::vector<unsigned char>* _sink = nullptr;  // writing: the file is made in memory
 };
 

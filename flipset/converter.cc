@@ -333,7 +333,8 @@ void SetFaxPcxWindow(pcxfile* pcx) {
 }
 
 // Converts the lines of an open page file into an open PCX record, `batch`
-// lines at a time; *lines counts the page file's lines taken. Every page
+// lines at a time (1 with check_keys); *lines counts the page file's lines
+// taken. Every page
 // comes out at 196 lines per inch: a standard page's lines are written
 // twice (encoded once). kFlipOk, kFlipWrite or kFlipInterrupted (with
 // check_keys, as for PcxLinesToCfx).
@@ -346,18 +347,19 @@ int CfxLinesToPcx(cfxfile* cfx, pcxfile* pcx, int batch, bool check_keys, int* l
     pixmap pm{kFaxLinePixels, batch, kFaxLineBytes, 1, 1,
               std::span<unsigned char>(rows.data(), static_cast<size_t>(kFaxLineBytes) * batch)};
     const int got = ReadCFXLines(cfx, pm);
-    for (int i = 0; i < got; ++i) {
-      // A page longer than a PCX header can count ends there.
-      if (pcx->lineno + copies > kPcxMaxLines) return kFlipOk;
-      pixmap one{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, pm.Row(i)};
-      if (WritePCXLineCopies(pcx, one, copies) != 1) return kFlipWrite;
-      ++*lines;
+    // A page longer than a PCX header can count ends there.
+    const int fit = std::min(got, (kPcxMaxLines - pcx->lineno) / copies);
+    if (fit > 0) {
+      pm.height = fit;
+      const int put = WritePCXLineCopies(pcx, pm, copies);
+      *lines += put;
+      if (put < fit) return kFlipWrite;
       if (check_keys) {
         AbortFlag |= static_cast<unsigned char>(ChkAbort());
         if (AbortFlag) return kFlipInterrupted;
       }
     }
-    if (got < batch) return kFlipOk;
+    if (fit < got || got < batch) return kFlipOk;
   }
 }
 
@@ -502,10 +504,11 @@ class PageJobs {
     if (spare_.empty()) return std::make_unique<PageJob>();
     std::unique_ptr<PageJob> job = std::move(spare_.back());
     spare_.pop_back();
+    // The input keeps its old bytes until it is read over: sized to the
+    // next page, it is filled only where it grows.
     std::vector<unsigned char> input = std::move(job->input);
     std::vector<unsigned char> output = std::move(job->output);
     *job = PageJob{};
-    input.clear();
     output.clear();
     job->input = std::move(input);
     job->output = std::move(output);
@@ -703,7 +706,7 @@ int Dcx2Cfx() {
       } else {
         ReadAhead(job.get(), [&] { return ReadDcxPage(dcx.get(), job->page, &job->input); });
       }
-      job->held = job->input.size();
+      job->held = job->result == kFlipOk && !job->via_temp ? job->input.size() : 0;
       if (job->result != kFlipOk) {
         reading = false;  // the run ends at this page
       } else if (!job->via_temp) {
@@ -826,7 +829,7 @@ int Cfx2Dcx() {
         ++next_k;
         const std::string name = PageFileName(in_drive, in_dir, in_fname, job->number);
         ReadAhead(job.get(), [&] { return ReadPageFile(name, job.get()); });
-        job->held = job->input.size();
+        job->held = job->result == kFlipOk && !job->via_temp ? job->input.size() : 0;
         if (job->result != kFlipOk || job->abort_after) {
           reading = false;  // the set ends at this page
         } else if (!job->via_temp) {

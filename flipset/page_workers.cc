@@ -47,20 +47,16 @@ uint64_t PageWorkers::Post(std::function<void()> work) {
 
 void PageWorkers::Wait(uint64_t ticket) {
   std::unique_lock<std::mutex> lock(mu_);
-  // The waiting thread is a worker too: it runs work still queued (the
-  // oldest first, which is the awaited one when it has not started).
-  while (done_.count(ticket) == 0) {
-    if (queue_.empty()) {
-      finished_.wait(lock);
-      continue;
-    }
-    auto [next, work] = std::move(queue_.front());
-    queue_.pop_front();
+  // Work awaited that no worker has taken yet is run by the waiting thread.
+  for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+    if (it->first != ticket) continue;
+    std::function<void()> work = std::move(it->second);
+    queue_.erase(it);
     lock.unlock();
     work();
-    lock.lock();
-    done_.insert(next);
+    return;
   }
+  finished_.wait(lock, [&] { return done_.count(ticket) != 0; });
   done_.erase(ticket);
 }
 
@@ -81,7 +77,7 @@ void PageWorkers::Serve() {
 
 int PageWorkerThreads(int pages) {
   if (pages <= 1) return 0;
-  return std::clamp(dos::ProcessorsAvailable() - 1, 0, std::min(8, pages));
+  return std::clamp(dos::ProcessorsAvailable(), 1, std::min(8, pages));
 }
 
 }  // namespace flipset

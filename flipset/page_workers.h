@@ -30,8 +30,8 @@ class PageWorkers {
 
   // Queues the work and returns its ticket.
   uint64_t Post(std::function<void()> work);
-  // Returns once the work of that ticket has run; meanwhile the caller
-  // runs queued work itself.
+  // Returns once the work of that ticket has run: the caller runs it
+  // itself when no thread has taken it yet.
   void Wait(uint64_t ticket);
 
  private:
@@ -47,10 +47,9 @@ class PageWorkers {
   std::vector<std::thread> threads_;
 };
 
-// Threads worth starting for a run of `pages` pages: one fewer than the
-// processors the program may use (the program's own thread reads and
-// writes the files, and converts while it waits), at most 8, none for a
-// single page.
+// Threads worth starting for a run of `pages` pages: one for each
+// processor the program may use (the program's own thread mostly waits on
+// files and on them), at most 8, none for a single page.
 int PageWorkerThreads(int pages);
 
 }  // namespace flipset

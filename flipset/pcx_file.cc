@@ -147,25 +147,45 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
   const int rows = pm.RowsThatFit();
   f->_reading = true;
   const long long refill = std::min<long long>(f->_minbytes, f->wbufsize);
+  // The codes of the row before, while they are still in the buffer: a
+  // line coded with the same bytes is the same row (a line's decoding
+  // depends on its bytes alone), copied instead of decoded. Rendered text
+  // repeats most of its rows.
+  const unsigned char* prev = nullptr;
+  int prevlen = 0;
   int count = 0;
   while (count < rows) {
-    if (f->_wbytes < refill && pcx_fill(f) < 0) {
-      f->_ended = true;
-      break;
+    if (f->_wbytes < refill) {
+      prev = nullptr;  // a refill moves the bytes
+      if (pcx_fill(f) < 0) {
+        f->_ended = true;
+        break;
+      }
     }
     if (f->_wbytes == 0) {  // no more image data
       f->_ended = true;
       break;
     }
     std::span<unsigned char> row = pm.Row(count);
+    const unsigned char* start = f->_wbptr;
+    if (prev && f->_wbytes >= prevlen && std::memcmp(start, prev, static_cast<size_t>(prevlen)) == 0) {
+      std::memcpy(row.data(), pm.Row(count - 1).data(), row.size());
+      prev = start;
+      f->_wbptr += prevlen;
+      f->_wbytes -= prevlen;
+      ++count;
+      continue;
+    }
     PcxLineDecoder d;
     PcxStartLine(&d, row, planes, linelen, f->_whitezero);
     bool complete = true;
+    bool refilled = false;
     while (true) {
       size_t used = PcxDecodeSome(&d, std::span<const unsigned char>(f->_wbptr, f->_wbytes));
       f->_wbptr += used;
       f->_wbytes -= static_cast<int>(used);
       if (PcxLineDone(d)) break;
+      refilled = true;
       long r = pcx_fill(f);
       if (r < 0) complete = false;
       if (r <= 0) {  // cut short: the line holds what its data gave
@@ -175,6 +195,8 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
     }
     if (!complete) break;
     if (f->header.pixbits == 1) pcx_clip(row, f->xsize);
+    prev = refilled ? nullptr : start;
+    prevlen = static_cast<int>(f->_wbptr - start);
     ++count;
   }
   return count;
@@ -191,11 +213,19 @@ int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
   if (!f->wbuffer || static_cast<size_t>(f->wbufsize) < need) return 0;
   const int rows = pm.RowsThatFit();
   f->_writing = true;
+  // The codes of the row before, while they are still in the buffer: a
+  // row equal to it is coded the same.
+  const unsigned char* prev = nullptr;
+  size_t prevlen = 0;
   for (int k = 0; k < rows; ++k) {
     // The row's codes in the buffer once encoded; further copies repeat
     // them (after a flush they are encoded again).
     const unsigned char* coded = nullptr;
     size_t n = 0;
+    if (prev && std::memcmp(pm.Row(k).data(), pm.Row(k - 1).data(), static_cast<size_t>(linelen)) == 0) {
+      coded = prev;
+      n = prevlen;
+    }
     for (int c = 0; c < copies; ++c) {
       const size_t want = coded ? n : need;
       if (static_cast<size_t>(f->wbufsize - f->_wbytes) < want) {
@@ -214,6 +244,8 @@ int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
       f->header.winmaxy = static_cast<int16_t>(f->header.winmaxy + 1);
       ++f->lineno;
     }
+    prev = coded;
+    prevlen = n;
   }
   return rows;
 }
