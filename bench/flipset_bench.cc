@@ -4,8 +4,10 @@
 // and back with the flipset program, and in the same run times a copy of
 // the DCX with cp (the floor), netpbm turning the pages one by one into G4
 // TIFF (pcxtoppm | ppmtopgm | pgmtopbm | pamtotiff -g4), and ImageMagick
-// turning a 20-page slice into G4 TIFF. Then it converts a 10-page and a
-// 999-page set both ways and prints each run's peak memory. The last line:
+// turning a 20-page slice into G4 TIFF. It also times the same pages with
+// every row speckled (no row repeats the one before, which the converter
+// would otherwise copy), then converts sets of 10, 100 and 999 pages both
+// ways and prints each run's peak memory. The last line:
 //   flipset: dcx->cfax <a>x cp, cfax->dcx <b>x cp, <c>x netpbm, <d>x imagemagick
 // a and b are flipset's times over the copy's; c and d flipset's pages per
 // second (its slower direction) over each tool's.
@@ -30,6 +32,7 @@
 
 #include "bench/fax_page_generator.h"
 #include "dos/endian.h"
+#include "dos/platform.h"
 #include "flipset/dcx_format.h"
 #include "flipset/pcx_codec.h"
 #include "flipset/pcx_format.h"
@@ -45,10 +48,13 @@ using faxgate::bench::kPageRowBytes;
 
 constexpr int kSlicePages = 20;
 constexpr int kSmallSet = 10;
+constexpr int kMiddleSet = 100;
 constexpr int kLargeSet = 999;
 
-// A page as a PCX file, as a fax program writes it.
-std::string PcxPage(const FaxPageGenerator& gen, int page) {
+// A page as a PCX file, as a fax program writes it. With speckled, every
+// row has one black pixel of its own in the left margin, as a scanner's
+// noise would: no row equals the row before.
+std::string PcxPage(const FaxPageGenerator& gen, int page, bool speckled = false) {
   flipset::pcxfhead h;
   h.manuid = flipset::kPcxManufacturer;
   h.version = flipset::kPcxVersion;
@@ -63,6 +69,13 @@ std::string PcxPage(const FaxPageGenerator& gen, int page) {
   std::string file(flipset::kPcxHeadSize, '\0');
   flipset::EncodePcxHead(h, reinterpret_cast<unsigned char*>(file.data()));
   std::vector<unsigned char> bits = gen.Page(page, kFinePageLines);
+  if (speckled) {
+    for (int y = 0; y < kFinePageLines; ++y) {
+      const int x = 8 + (y * 37 + page) % 100;
+      bits[static_cast<size_t>(y) * kPageRowBytes + static_cast<size_t>(x / 8)] |=
+          static_cast<unsigned char>(0x80 >> (x % 8));
+    }
+  }
   std::vector<unsigned char> codes(flipset::PcxCodesBound(kPageRowBytes));
   for (int y = 0; y < kFinePageLines; ++y) {
     size_t n = flipset::BMap2Pcx(
@@ -232,6 +245,7 @@ int main(int argc, char** argv) {
   std::printf("%d text-like fine pages of %d lines: DCX %.1f MB, %.1f KB a page\n", pages,
               kFinePageLines, static_cast<double>(fs::file_size("PAGES.DCX")) / 1e6,
               static_cast<double>(bytes) / pages / 1e3);
+  std::printf("%d processors for the converter's threads\n", dos::ProcessorsAvailable());
 
   // The floor: copying the DCX.
   RunResult cp = Best({"cp", "PAGES.DCX", "COPY.DCX"}, 7);
@@ -290,21 +304,41 @@ int main(int argc, char** argv) {
     std::printf("ImageMagick to G4 TIFF: not installed\n");
   }
 
+  // The same pages, each row speckled so that none repeats the row before.
+  RunResult speck_there, speck_back;
+  {
+    std::vector<std::string> speckled;
+    for (int k = 0; k < pages; ++k) speckled.push_back(PcxPage(gen, k, true));
+    WriteDcx("SPECKLE.DCX", speckled, pages);
+    speck_there = Best({flipset, "SPECKLE.DCX", "SPK"}, 5);
+    if (speck_there.status != 0) return Fail("flipset dcx->cfax, speckled", speck_there);
+    speck_back = Best({flipset, "SPK", "SPKBACK.DCX"}, 5);
+    if (speck_back.status != 0) return Fail("flipset cfax->dcx, speckled", speck_back);
+    Print("flipset dcx->cfax, speckled rows", pages, speck_there.seconds);
+    Print("flipset cfax->dcx, speckled rows", pages, speck_back.seconds);
+    RemoveSet("SPK");
+  }
+
   // Peak memory against the page count.
   RemoveSet("OUT");
   WriteDcx("SMALL.DCX", pcx, kSmallSet);
+  WriteDcx("MIDDLE.DCX", pcx, kMiddleSet);
   WriteDcx("LARGE.DCX", pcx, kLargeSet);
   RunResult small_there = RunMeasured({flipset, "SMALL.DCX", "SMALL"});
   RunResult small_back = RunMeasured({flipset, "SMALL", "SMALLB.DCX"});
+  RunResult middle_there = RunMeasured({flipset, "MIDDLE.DCX", "MIDDLE"});
+  RunResult middle_back = RunMeasured({flipset, "MIDDLE", "MIDDLEB.DCX"});
   RunResult large_there = RunMeasured({flipset, "LARGE.DCX", "LARGE"});
   RunResult large_back = RunMeasured({flipset, "LARGE", "LARGEB.DCX"});
-  if (small_there.status || small_back.status || large_there.status || large_back.status ||
-      DcxPages("LARGEB.DCX") != kLargeSet)
+  if (small_there.status || small_back.status || middle_there.status || middle_back.status ||
+      large_there.status || large_back.status || DcxPages("LARGEB.DCX") != kLargeSet)
     return Fail("flipset on the 999-page set", large_there.status ? large_there : large_back);
-  std::printf("peak memory, dcx->cfax: %d pages %ld KB, %d pages %ld KB (%.1f s)\n", kSmallSet,
-              small_there.maxrss_kb, kLargeSet, large_there.maxrss_kb, large_there.seconds);
-  std::printf("peak memory, cfax->dcx: %d pages %ld KB, %d pages %ld KB (%.1f s)\n", kSmallSet,
-              small_back.maxrss_kb, kLargeSet, large_back.maxrss_kb, large_back.seconds);
+  std::printf("peak memory, dcx->cfax: %d pages %ld KB, %d pages %ld KB, %d pages %ld KB (%.1f s)\n",
+              kSmallSet, small_there.maxrss_kb, kMiddleSet, middle_there.maxrss_kb, kLargeSet,
+              large_there.maxrss_kb, large_there.seconds);
+  std::printf("peak memory, cfax->dcx: %d pages %ld KB, %d pages %ld KB, %d pages %ld KB (%.1f s)\n",
+              kSmallSet, small_back.maxrss_kb, kMiddleSet, middle_back.maxrss_kb, kLargeSet,
+              large_back.maxrss_kb, large_back.seconds);
 
   fs::current_path(fs::temp_directory_path());
   std::error_code ec;
@@ -319,6 +353,9 @@ int main(int argc, char** argv) {
     }
     return std::string(text);
   };
+  std::printf("speckled rows: dcx->cfax %sx cp, cfax->dcx %sx cp\n",
+              ratio(speck_there.seconds / cp.seconds).c_str(),
+              ratio(speck_back.seconds / cp.seconds).c_str());
   std::printf("flipset: dcx->cfax %sx cp, cfax->dcx %sx cp, %sx netpbm, %sx imagemagick\n",
               ratio(there.seconds / cp.seconds).c_str(), ratio(back.seconds / cp.seconds).c_str(),
               ratio(netpbm_pps > 0 ? flip_pps / netpbm_pps : 0).c_str(),
