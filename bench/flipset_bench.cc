@@ -333,12 +333,14 @@ int main(int argc, char** argv) {
   if (small_there.status || small_back.status || middle_there.status || middle_back.status ||
       large_there.status || large_back.status || DcxPages("LARGEB.DCX") != kLargeSet)
     return Fail("flipset on the 999-page set", large_there.status ? large_there : large_back);
-  std::printf("peak memory, dcx->cfax: %d pages %ld KB, %d pages %ld KB, %d pages %ld KB (%.1f s)\n",
-              kSmallSet, small_there.maxrss_kb, kMiddleSet, middle_there.maxrss_kb, kLargeSet,
-              large_there.maxrss_kb, large_there.seconds);
-  std::printf("peak memory, cfax->dcx: %d pages %ld KB, %d pages %ld KB, %d pages %ld KB (%.1f s)\n",
-              kSmallSet, small_back.maxrss_kb, kMiddleSet, middle_back.maxrss_kb, kLargeSet,
-              large_back.maxrss_kb, large_back.seconds);
+  std::printf(
+      "peak memory, dcx->cfax: %d pages %ld KB, %d pages %ld KB, %d pages %ld KB (%.1f s)\n",
+      kSmallSet, small_there.maxrss_kb, kMiddleSet, middle_there.maxrss_kb, kLargeSet,
+      large_there.maxrss_kb, large_there.seconds);
+  std::printf(
+      "peak memory, cfax->dcx: %d pages %ld KB, %d pages %ld KB, %d pages %ld KB (%.1f s)\n",
+      kSmallSet, small_back.maxrss_kb, kMiddleSet, middle_back.maxrss_kb, kLargeSet,
+      large_back.maxrss_kb, large_back.seconds);
 
   fs::current_path(fs::temp_directory_path());
   std::error_code ec;

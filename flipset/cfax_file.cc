@@ -26,7 +26,8 @@ namespace {
 long cfx_fill(cfxfile* f) {
   if (f->_memory) return 0;  // everything is there already
   ++f->_refills;
-  return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
+  return phrefill(f->filehdl,
+                  std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
                   &f->_wbptr, &f->_wbytes);
 }
 
@@ -185,8 +186,8 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
     const unsigned char* close = nullptr;
     int searched = 0;
     while (true) {
-      close = static_cast<const unsigned char*>(
-          std::memchr(f->_wbptr + searched, kCfaxMarker, static_cast<size_t>(f->_wbytes - searched)));
+      close = static_cast<const unsigned char*>(std::memchr(
+          f->_wbptr + searched, kCfaxMarker, static_cast<size_t>(f->_wbytes - searched)));
       if (close) break;
       searched = f->_wbytes;
       if (f->_wbytes == f->wbufsize && !f->_memory) {  // longer than any line the buffer can hold

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <deque>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <new>
 
@@ -281,8 +281,8 @@ int PreparePcxRows(const pcxfhead& head, int batch, PcxRows* rows) {
   // 1728 pixels (a narrower row is padded white).
   rows->widthbytes = RowBytes(1, rows->width);
   rows->batch = batch;
-  rows->bits.reset(new (std::nothrow)
-                       unsigned char[static_cast<size_t>(rows->widthbytes) * static_cast<size_t>(batch)]);
+  rows->bits.reset(new (std::nothrow) unsigned char[static_cast<size_t>(rows->widthbytes) *
+                                                    static_cast<size_t>(batch)]);
   if (!rows->bits) return kFlipNoMemory;
   // The page holds as many lines as its header counts: writers put a
   // 256-colour palette after the last line, one-bit pages included, and
@@ -300,7 +300,11 @@ int PcxLinesToCfx(pcxfile* pcx, const PcxRows& rows, cfxfile* cfx, bool check_ke
   *lines = 0;
   while (rows.height <= 0 || *lines < rows.height) {
     const int want = rows.height > 0 ? std::min(rows.batch, rows.height - *lines) : rows.batch;
-    pixmap pm{rows.width, want, rows.widthbytes, 1, 1,
+    pixmap pm{rows.width,
+              want,
+              rows.widthbytes,
+              1,
+              1,
               std::span<unsigned char>(rows.bits.get(), static_cast<size_t>(rows.widthbytes) *
                                                             static_cast<size_t>(want))};
     const int got = ReadPCXLines(pcx, pm);
@@ -321,7 +325,9 @@ int PcxLinesToCfx(pcxfile* pcx, const PcxRows& rows, cfxfile* cfx, bool check_ke
 // A PCX page of a DCX as the code of result 3 or 14 when its record cannot
 // be opened: a page of more than one bit is refused as such, also when the
 // rest of its header is not one the reader takes.
-int RefusedPcx(int pixbits) { return pixbits >= 0 && pixbits != 1 ? kFlipConversion : kFlipOpenInput; }
+int RefusedPcx(int pixbits) {
+  return pixbits >= 0 && pixbits != 1 ? kFlipConversion : kFlipOpenInput;
+}
 
 // The header of each PCX page made from a page file.
 void SetFaxPcxWindow(pcxfile* pcx) {
@@ -334,17 +340,20 @@ void SetFaxPcxWindow(pcxfile* pcx) {
 
 // Converts the lines of an open page file into an open PCX record, `batch`
 // lines at a time (1 with check_keys); *lines counts the page file's lines
-// taken. Every page
-// comes out at 196 lines per inch: a standard page's lines are written
-// twice (encoded once). kFlipOk, kFlipWrite or kFlipInterrupted (with
-// check_keys, as for PcxLinesToCfx).
+// taken. Every page comes out at 196 lines per inch: a standard page's
+// lines are written twice (encoded once). kFlipOk, kFlipWrite or
+// kFlipInterrupted (with check_keys, as for PcxLinesToCfx).
 int CfxLinesToPcx(cfxfile* cfx, pcxfile* pcx, int batch, bool check_keys, int* lines) {
   std::array<unsigned char, kFaxLineBytes * kBatchLines> rows{};
   batch = std::clamp(batch, 1, kBatchLines);
   const int copies = cfx->header.resolution == kCfxStandard ? 2 : 1;
   *lines = 0;
   for (;;) {
-    pixmap pm{kFaxLinePixels, batch, kFaxLineBytes, 1, 1,
+    pixmap pm{kFaxLinePixels,
+              batch,
+              kFaxLineBytes,
+              1,
+              1,
               std::span<unsigned char>(rows.data(), static_cast<size_t>(kFaxLineBytes) * batch)};
     const int got = ReadCFXLines(cfx, pm);
     // A page longer than a PCX header can count ends there.
@@ -449,8 +458,7 @@ int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
   return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
 }
 
-int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out,
-                 int* lines) {
+int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out, int* lines) {
   *lines = 0;
   cfxfile cfx{};
   if (!OpenCFXMemory(&cfx, page)) return kFlipOpenInput;
@@ -476,16 +484,16 @@ int worker_threads = -1;
 // A page on its way through the converter: read by the program's thread,
 // converted by a worker, written by the program's thread in page order.
 struct PageJob {
-  int number = 0;            // page k of the DCX, or page file number n
-  int result = kFlipOk;      // of reading, then of converting
+  int number = 0;                 // page k of the DCX, or page file number n
+  int result = kFlipOk;           // of reading, then of converting
   unsigned char abort_after = 0;  // AbortFlag as a failed read left it
-  bool via_temp = false;     // too large for memory: converted at its turn through the temporary file
-  DcxPage page;              // from a DCX: the page's extent
+  bool via_temp = false;  // too large for memory: converted at its turn through the temporary file
+  DcxPage page;           // from a DCX: the page's extent
   std::vector<unsigned char> input;   // the page as read
   size_t held = 0;                    // bytes of input read
   std::vector<unsigned char> output;  // the page file, or the PCX page, made
-  int lines = 0;             // lines converted: the keyboard is asked once for each
-  uint64_t ticket = 0;       // of its conversion, 0 when none was posted
+  int lines = 0;                      // lines converted: the keyboard is asked once for each
+  uint64_t ticket = 0;                // of its conversion, 0 when none was posted
 };
 
 // The pages of a run between their reading and their writing, oldest
@@ -835,8 +843,9 @@ int Cfx2Dcx() {
         } else if (!job->via_temp) {
           PageJob* j = job.get();
           j->ticket = workers.Post([j] {
-            j->result = ConvertGuarded([&] { return CfxPageToPcx(j->input, &j->output, &j->lines); });
-            });
+            j->result =
+                ConvertGuarded([&] { return CfxPageToPcx(j->input, &j->output, &j->lines); });
+          });
         }
         jobs.push_back(std::move(job));
       }

@@ -138,8 +138,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int resoluti
 // touch no file and no program-wide state, the keyboard included.
 int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
                  std::vector<unsigned char>* out, int* lines);
-int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out,
-                 int* lines);
+int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out, int* lines);
 
 // Pages larger than this (a DCX page, a page file) are converted a buffer
 // at a time through the temporary file, instead of whole in memory.

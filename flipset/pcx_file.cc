@@ -23,7 +23,8 @@ namespace {
 // lines of a file would otherwise each cost a read that gives nothing.
 long pcx_fill(pcxfile* f) {
   if (f->_memory) return 0;  // everything is there already
-  return phrefill(f->filehdl, std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
+  return phrefill(f->filehdl,
+                  std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
                   &f->_wbptr, &f->_wbytes, &f->_eof);
 }
 
@@ -168,7 +169,8 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
     }
     std::span<unsigned char> row = pm.Row(count);
     const unsigned char* start = f->_wbptr;
-    if (prev && f->_wbytes >= prevlen && std::memcmp(start, prev, static_cast<size_t>(prevlen)) == 0) {
+    if (prev && f->_wbytes >= prevlen &&
+        std::memcmp(start, prev, static_cast<size_t>(prevlen)) == 0) {
       std::memcpy(row.data(), pm.Row(count - 1).data(), row.size());
       prev = start;
       f->_wbptr += prevlen;
@@ -222,7 +224,8 @@ int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
     // them (after a flush they are encoded again).
     const unsigned char* coded = nullptr;
     size_t n = 0;
-    if (prev && std::memcmp(pm.Row(k).data(), pm.Row(k - 1).data(), static_cast<size_t>(linelen)) == 0) {
+    if (prev &&
+        std::memcmp(pm.Row(k).data(), pm.Row(k - 1).data(), static_cast<size_t>(linelen)) == 0) {
       coded = prev;
       n = prevlen;
     }

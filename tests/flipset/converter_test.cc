@@ -702,8 +702,7 @@ TEST_F(ConverterTest, FailuresToWriteTheDcxGiveResult6AndThoseOfThePageEndTheSet
         Rows last;
         ASSERT_TRUE(ReadPcxPage("LAST.PCX", &last));
         EXPECT_EQ(last, TextRows(4, c.pages));
-        EXPECT_EQ(dcx.size(), DcxWord(dcx, static_cast<size_t>(c.pages)) +
-                                  Get("PAGE.PCX").size());
+        EXPECT_EQ(dcx.size(), DcxWord(dcx, static_cast<size_t>(c.pages)) + Get("PAGE.PCX").size());
       }
     }
     EXPECT_FALSE(TempLeft());
@@ -724,12 +723,18 @@ std::vector<std::string> MixedPages() {
   zero_white.white_is_zero = true;
   PcxLayout no_count;
   no_count.header_lines = 0;
-  return {PcxPage(TextRows(60, 1)),           PcxPage(RandomRows(90, 1728, 2)),
-          PcxPage(WhiteRows(40)),             PcxPage(TextRows(30, 4, 800), narrow),
-          PcxPage(RandomRows(25, 2000, 5), wide), PcxPage(TextRows(20, 6), planes),
-          PcxPage(TextRows(35, 7), zero_white),   PcxPage(TextRows(45, 8), no_count),
-          PcxPage({}),                        PcxPage(TextRows(300, 10)),
-          PcxPage(RandomRows(70, 1728, 11)),  PcxPage(TextRows(15, 12))};
+  return {PcxPage(TextRows(60, 1)),
+          PcxPage(RandomRows(90, 1728, 2)),
+          PcxPage(WhiteRows(40)),
+          PcxPage(TextRows(30, 4, 800), narrow),
+          PcxPage(RandomRows(25, 2000, 5), wide),
+          PcxPage(TextRows(20, 6), planes),
+          PcxPage(TextRows(35, 7), zero_white),
+          PcxPage(TextRows(45, 8), no_count),
+          PcxPage({}),
+          PcxPage(TextRows(300, 10)),
+          PcxPage(RandomRows(70, 1728, 11)),
+          PcxPage(TextRows(15, 12))};
 }
 
 TEST_F(ConverterTest, WorkerThreadsAndTheTemporaryFileGiveTheSameFilesAsOneThread) {
@@ -738,7 +743,9 @@ TEST_F(ConverterTest, WorkerThreadsAndTheTemporaryFileGiveTheSameFilesAsOneThrea
     int threads;
     size_t memory_limit;  // 1: every page goes through the temporary file
   };
-  const Way ways[] = {{"one thread", 0, 0}, {"two threads", 2, 0}, {"seven threads", 7, 0},
+  const Way ways[] = {{"one thread", 0, 0},
+                      {"two threads", 2, 0},
+                      {"seven threads", 7, 0},
                       {"via the temporary file", 3, 1}};
   const std::vector<std::string> pages = MixedPages();
   Put("PAGES.DCX", Dcx(pages));
@@ -761,7 +768,8 @@ TEST_F(ConverterTest, WorkerThreadsAndTheTemporaryFileGiveTheSameFilesAsOneThrea
       first_dcx = Get("BACK.DCX");
       EXPECT_EQ(CfaxRows("OUT.010"), TextRows(300, 10));
     } else {
-      for (size_t k = 0; k < made.size(); ++k) EXPECT_EQ(made[k], first_pages[k]) << "page " << k + 1;
+      for (size_t k = 0; k < made.size(); ++k)
+        EXPECT_EQ(made[k], first_pages[k]) << "page " << k + 1;
       EXPECT_EQ(Get("BACK.DCX"), first_dcx);
     }
     EXPECT_FALSE(TempLeft());

@@ -84,7 +84,8 @@ TEST_F(RepeatedRowsTest, PageFilesWrittenAndReadInAnyBatchMatchRowByRow) {
       for (size_t y = 0; y < rows_.size(); y += static_cast<size_t>(batch)) {
         const size_t n = std::min(rows_.size() - y, static_cast<size_t>(batch));
         std::vector<unsigned char> bits;
-        for (size_t k = 0; k < n; ++k) bits.insert(bits.end(), rows_[y + k].begin(), rows_[y + k].end());
+        for (size_t k = 0; k < n; ++k)
+          bits.insert(bits.end(), rows_[y + k].begin(), rows_[y + k].end());
         pixmap pm{kFaxLinePixels, static_cast<int>(n), kFaxLineBytes, 1, 1, bits};
         ASSERT_EQ(WriteCFXLines(&f, pm), static_cast<int>(n));
       }
@@ -108,8 +109,8 @@ TEST_F(RepeatedRowsTest, PageFilesWrittenAndReadInAnyBatchMatchRowByRow) {
     cfxfile m{};
     const std::vector<unsigned char> bytes(expected.begin(), expected.end());
     ASSERT_TRUE(OpenCFXMemory(&m, bytes));
-    EXPECT_TRUE(ReadInBatches(7, kFaxLineBytes, [&](const pixmap& pm) { return ReadCFXLines(&m, pm); }) ==
-                rows_);
+    EXPECT_TRUE(ReadInBatches(7, kFaxLineBytes,
+                              [&](const pixmap& pm) { return ReadCFXLines(&m, pm); }) == rows_);
   }
 }
 
@@ -127,7 +128,8 @@ TEST_F(RepeatedRowsTest, PcxPagesWrittenAndReadInAnyBatchMatchRowByRow) {
         for (size_t y = 0; y < rows_.size(); y += static_cast<size_t>(batch)) {
           const size_t n = std::min(rows_.size() - y, static_cast<size_t>(batch));
           std::vector<unsigned char> bits;
-          for (size_t k = 0; k < n; ++k) bits.insert(bits.end(), rows_[y + k].begin(), rows_[y + k].end());
+          for (size_t k = 0; k < n; ++k)
+            bits.insert(bits.end(), rows_[y + k].begin(), rows_[y + k].end());
           pixmap pm{kFaxLinePixels, static_cast<int>(n), kFaxLineBytes, 1, 1, bits};
           ASSERT_EQ(WritePCXLineCopies(&f, pm, copies), static_cast<int>(n));
         }
@@ -138,7 +140,8 @@ TEST_F(RepeatedRowsTest, PcxPagesWrittenAndReadInAnyBatchMatchRowByRow) {
         if (copies == 1) {
           // The header fields this writer sets differ from the fixture's;
           // the coded lines after it are the same bytes.
-          EXPECT_TRUE(site_.ReadFile("KVS/OUT.PCX").substr(kPcxHeadSize) == expected.substr(kPcxHeadSize));
+          EXPECT_TRUE(site_.ReadFile("KVS/OUT.PCX").substr(kPcxHeadSize) ==
+                      expected.substr(kPcxHeadSize));
         }
       }
     }
@@ -158,8 +161,8 @@ TEST_F(RepeatedRowsTest, PcxPagesWrittenAndReadInAnyBatchMatchRowByRow) {
   pcxfile m{};
   const std::vector<unsigned char> bytes(expected.begin(), expected.end());
   ASSERT_TRUE(OpenPCXMemory(&m, bytes));
-  EXPECT_TRUE(ReadInBatches(7, kFaxLineBytes, [&](const pixmap& pm) { return ReadPCXLines(&m, pm); }) ==
-              rows_);
+  EXPECT_TRUE(ReadInBatches(7, kFaxLineBytes,
+                            [&](const pixmap& pm) { return ReadPCXLines(&m, pm); }) == rows_);
 }
 
 }  // namespace

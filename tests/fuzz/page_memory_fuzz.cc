@@ -2,6 +2,8 @@
 // the same conversions through files: any page, PCX or CFAX, must give the
 // same result code and the same bytes both ways. The first byte chooses
 // the direction; the rest is the page file.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +14,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include <stdlib.h>
 
 #include "dos/drives.h"
 #include "dos/fileops.h"
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* out = from_pcx ? "OUT.001" : "OUT.PCX";
   {
     std::ofstream file(in, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+    file.write(reinterpret_cast<const char*>(page.data()),
+               static_cast<std::streamsize>(page.size()));
   }
   dos::DeleteFile(out);
   flipset::AbortFlag = 0;
