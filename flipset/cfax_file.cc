@@ -120,13 +120,7 @@ cfxfile* OpenCFXMemory(cfxfile* f, std::span<const unsigned char> file) {
   f->header = DecodeCfxHead(file.data());
   if (f->header.fileid != kCfxFileId) return nullptr;
   cfx_start(f, 0, kCfxRead);
-  // The coded lines are the record's buffer, filled once and for all; a
-  // record that reads never writes into its buffer.
-  f->wbuffer = const_cast<unsigned char*>(file.data()) + kCfxHeadSize;
-  f->wbufsize = static_cast<int>(file.size() - kCfxHeadSize);
-  f->_wbptr = f->wbuffer;
-  f->_wbytes = f->wbufsize;
-  f->_memory = true;
+  ph_readmemory(f, file, kCfxHeadSize);
   return f;
 }
 
@@ -135,8 +129,7 @@ cfxfile* OpenCFXSink(cfxfile* f, std::vector<unsigned char>* sink) {
   const cfxfhead head = cfx_newhead(f->header);
   std::array<unsigned char, kCfxHeadSize> bytes;
   EncodeCfxHead(head, bytes.data());
-  sink->clear();
-  if (!ph_sinkappend(sink, bytes.data(), bytes.size())) return nullptr;
+  if (!ph_sinkstart(sink, bytes)) return nullptr;
   f->header = head;
   cfx_start(f, 0, kCfxCreate);
   f->_sink = sink;

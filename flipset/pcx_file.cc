@@ -117,13 +117,8 @@ pcxfile* OpenPCXMemory(pcxfile* f, std::span<const unsigned char> file) {
   f->header = DecodePcxHead(file.data());
   if (f->header.encoding != kPcxRunLength) return nullptr;
   pcx_start(f, 0, kPcxRead);
-  // The image data is the record's buffer, filled once and for all; a
-  // record that reads never writes into its buffer.
-  f->wbuffer = const_cast<unsigned char*>(file.data()) + kPcxHeadSize;
-  f->wbufsize = static_cast<int>(file.size() - kPcxHeadSize);
-  f->_wbptr = f->wbuffer;
-  f->_wbytes = f->wbufsize;
-  f->_eof = f->_memory = true;
+  ph_readmemory(f, file, kPcxHeadSize);
+  f->_eof = true;
   return f;
 }
 
@@ -132,8 +127,7 @@ pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink) {
   const pcxfhead hd = pcx_newhead(f->header);
   std::array<unsigned char, kPcxHeadSize> bytes;
   EncodePcxHead(hd, bytes.data());
-  sink->clear();
-  if (!ph_sinkappend(sink, bytes.data(), bytes.size())) return nullptr;
+  if (!ph_sinkstart(sink, bytes)) return nullptr;
   f->header = hd;
   pcx_start(f, 0, kPcxCreate);
   f->_sink = sink;

@@ -70,6 +70,25 @@ bool phflush(int handle, const unsigned char* buffer, int* pending);
 // when it cannot grow.
 bool ph_sinkappend(std::vector<unsigned char>* sink, const unsigned char* bytes, size_t count);
 
+// Starts a file made in memory with its header: false when it cannot grow.
+inline bool ph_sinkstart(std::vector<unsigned char>* sink, std::span<const unsigned char> head) {
+  sink->clear();
+  return ph_sinkappend(sink, head.data(), head.size());
+}
+
+// Makes a page-file or PCX record read the data after its header from a
+// file held whole in memory: the data is the record's buffer, filled once
+// and for all (a record that reads never writes into its buffer). The
+// caller has checked that the data fits an int.
+template <class Record>
+void ph_readmemory(Record* f, std::span<const unsigned char> file, size_t head_size) {
+  f->wbuffer = const_cast<unsigned char*>(file.data()) + head_size;
+  f->wbufsize = static_cast<int>(file.size() - head_size);
+  f->_wbptr = f->wbuffer;
+  f->_wbytes = f->wbufsize;
+  f->_memory = true;
+}
+
 }  // namespace flipset
 
 #endif  // FAXGATE_FLIPSET_PHIO_H_

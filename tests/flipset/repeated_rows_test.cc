@@ -65,6 +65,20 @@ Rows ReadInBatches(int batch, int width_bytes, Read read) {
   }
 }
 
+// Hands the 1728-pixel rows to `write`, `batch` rows a call: false when a
+// call takes fewer than it was given.
+template <typename Write>
+bool WriteInBatches(const Rows& rows, int batch, Write write) {
+  for (size_t y = 0; y < rows.size(); y += static_cast<size_t>(batch)) {
+    const size_t n = std::min(rows.size() - y, static_cast<size_t>(batch));
+    std::vector<unsigned char> bits;
+    for (size_t k = 0; k < n; ++k) bits.insert(bits.end(), rows[y + k].begin(), rows[y + k].end());
+    pixmap pm{kFaxLinePixels, static_cast<int>(n), kFaxLineBytes, 1, 1, bits};
+    if (write(pm) != static_cast<int>(n)) return false;
+  }
+  return true;
+}
+
 class RepeatedRowsTest : public ::testing::Test {
  protected:
   TempSite site_;
@@ -81,14 +95,8 @@ TEST_F(RepeatedRowsTest, PageFilesWrittenAndReadInAnyBatchMatchRowByRow) {
       cfxfile f = RecordOver<cfxfile>(buffer);
       f.header.resolution = kCfxFine;
       ASSERT_TRUE(OpenCFXFile(&f, "OUT.001", kCfxCreate));
-      for (size_t y = 0; y < rows_.size(); y += static_cast<size_t>(batch)) {
-        const size_t n = std::min(rows_.size() - y, static_cast<size_t>(batch));
-        std::vector<unsigned char> bits;
-        for (size_t k = 0; k < n; ++k)
-          bits.insert(bits.end(), rows_[y + k].begin(), rows_[y + k].end());
-        pixmap pm{kFaxLinePixels, static_cast<int>(n), kFaxLineBytes, 1, 1, bits};
-        ASSERT_EQ(WriteCFXLines(&f, pm), static_cast<int>(n));
-      }
+      ASSERT_TRUE(
+          WriteInBatches(rows_, batch, [&](const pixmap& pm) { return WriteCFXLines(&f, pm); }));
       ASSERT_EQ(CloseCFXFile(&f), 0);
       EXPECT_TRUE(site_.ReadFile("KVS/OUT.001") == expected);
     }
@@ -106,12 +114,12 @@ TEST_F(RepeatedRowsTest, PageFilesWrittenAndReadInAnyBatchMatchRowByRow) {
                                 [&](const pixmap& pm) { return ReadCFXLines(&f, pm); }) == rows_);
       CloseCFXFile(&f);
     }
-    cfxfile m{};
-    const std::vector<unsigned char> bytes(expected.begin(), expected.end());
-    ASSERT_TRUE(OpenCFXMemory(&m, bytes));
-    EXPECT_TRUE(ReadInBatches(7, kFaxLineBytes,
-                              [&](const pixmap& pm) { return ReadCFXLines(&m, pm); }) == rows_);
   }
+  cfxfile m{};
+  const std::vector<unsigned char> bytes(expected.begin(), expected.end());
+  ASSERT_TRUE(OpenCFXMemory(&m, bytes));
+  EXPECT_TRUE(ReadInBatches(7, kFaxLineBytes,
+                            [&](const pixmap& pm) { return ReadCFXLines(&m, pm); }) == rows_);
 }
 
 TEST_F(RepeatedRowsTest, PcxPagesWrittenAndReadInAnyBatchMatchRowByRow) {
@@ -125,14 +133,8 @@ TEST_F(RepeatedRowsTest, PcxPagesWrittenAndReadInAnyBatchMatchRowByRow) {
         pcxfile f = RecordOver<pcxfile>(buffer);
         f.header.winmaxx = kFaxLinePixels - 1;
         ASSERT_TRUE(OpenPCXFile(&f, "OUT.PCX", kPcxCreate));
-        for (size_t y = 0; y < rows_.size(); y += static_cast<size_t>(batch)) {
-          const size_t n = std::min(rows_.size() - y, static_cast<size_t>(batch));
-          std::vector<unsigned char> bits;
-          for (size_t k = 0; k < n; ++k)
-            bits.insert(bits.end(), rows_[y + k].begin(), rows_[y + k].end());
-          pixmap pm{kFaxLinePixels, static_cast<int>(n), kFaxLineBytes, 1, 1, bits};
-          ASSERT_EQ(WritePCXLineCopies(&f, pm, copies), static_cast<int>(n));
-        }
+        ASSERT_TRUE(WriteInBatches(
+            rows_, batch, [&](const pixmap& pm) { return WritePCXLineCopies(&f, pm, copies); }));
         ASSERT_EQ(ClosePCXFile(&f), 0);
         Rows back;
         ASSERT_TRUE(ReadPcxPage("OUT.PCX", &back));

@@ -12,32 +12,12 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
-#include "dos/drives.h"
 #include "flipset/cfax_codec.h"
 #include "flipset/cfax_file.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-std::string g_dir;
-void RemoveDrive() {
-  std::error_code ec;
-  fs::current_path(fs::temp_directory_path(), ec);
-  fs::remove_all(g_dir, ec);
-}
-}  // namespace
+#include "tests/fuzz/fuzz_drive.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A drive C: of our own in a temporary directory, entered.
-  std::string dir = (fs::temp_directory_path() / "faxgate-fuzz-XXXXXX").string();
-  if (!mkdtemp(dir.data())) abort();
-  setenv("FAXGATE_DRIVE_C", dir.c_str(), 1);
-  fs::current_path(dir);
-  g_dir = dir;
-  std::atexit(RemoveDrive);
-  dos::LoadDriveTable();
+  faxgate::fuzz::EnterFuzzDrive();
   return 0;
 }
 

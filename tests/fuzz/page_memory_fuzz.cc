@@ -2,8 +2,6 @@
 // the same conversions through files: any page, PCX or CFAX, must give the
 // same result code and the same bytes both ways. The first byte chooses
 // the direction; the rest is the page file.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,37 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "dos/drives.h"
 #include "dos/fileops.h"
 #include "dos/keyboard.h"
 #include "flipset/converter.h"
-
-namespace fs = std::filesystem;
+#include "tests/fuzz/fuzz_drive.h"
 
 namespace {
-std::string g_dir;
-void RemoveDrive() {
-  std::error_code ec;
-  fs::current_path(fs::temp_directory_path(), ec);
-  fs::remove_all(g_dir, ec);
-}
 
 std::vector<unsigned char> ReadBack(const char* name) {
   std::ifstream in(name, std::ios::binary);
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
 }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A drive C: of our own in a temporary directory, entered.
-  std::string dir = (fs::temp_directory_path() / "faxgate-fuzz-XXXXXX").string();
-  if (!mkdtemp(dir.data())) abort();
-  setenv("FAXGATE_DRIVE_C", dir.c_str(), 1);
-  fs::current_path(dir);
-  g_dir = dir;
-  std::atexit(RemoveDrive);
-  dos::LoadDriveTable();
+  faxgate::fuzz::EnterFuzzDrive();
   // No key is ever typed.
   dos::SetKeySourceForTest(dos::KeySource{[] { return false; }, [] { return -1; }});
   return 0;
