@@ -213,6 +213,36 @@ TEST_F(FlipsetCliTest, CommandLinesGiveTheirExitCodesOutputAndFiles) {
   EXPECT_EQ(DcxPageRows("OUT.DCX", 2), Doubled(pages[1]));
 }
 
+
+TEST_F(FlipsetCliTest, APageTooLargeForMemoryGoesThroughTheTemporaryFile) {
+  // 20,000 rows of noise: a PCX page and a page file of more than 4 MB,
+  // between two small pages. The large page is converted through the
+  // temporary file, a buffer at a time, while the others are converted in
+  // memory; all three come out whole and the temporary file is gone.
+  const Rows big = RandomRows(20000, 1728, 3);
+  const std::vector<Rows> pages = {TextRows(30, 1), big, TextRows(20, 2)};
+  const std::string big_pcx = PcxPage(big);
+  ASSERT_GT(big_pcx.size(), kPageMemoryLimit);
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), big_pcx, PcxPage(pages[2])}));
+  Result r = RunFlipsetBinary({"PAGES.DCX", "OUT"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(PageFilesMade("OUT"), 3);
+  ASSERT_GT(Get("OUT.002").size(), kPageMemoryLimit);
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_TRUE(CfaxRows(PageFileName("", "", "OUT", k)) == pages[static_cast<size_t>(k) - 1])
+        << "page " << k;
+  EXPECT_FALSE(TempLeft());
+  r = RunFlipsetBinary({"OUT", "BACK.DCX"});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(DcxPages("BACK.DCX"), 3);
+  // Page files are made standard: each row comes back twice, and the large
+  // page ends where a PCX header can count no more lines.
+  const Rows big_head(big.begin(), big.begin() + 16384);
+  EXPECT_TRUE(DcxPageRows("BACK.DCX", 1) == Doubled(pages[0]));
+  EXPECT_TRUE(DcxPageRows("BACK.DCX", 2) == Doubled(big_head));
+  EXPECT_TRUE(DcxPageRows("BACK.DCX", 3) == Doubled(pages[2]));
+  EXPECT_FALSE(TempLeft());
+}
 TEST_F(FlipsetCliTest, ADcxGoesToPageFilesAndBackWithItsPixels) {
   const std::vector<Rows> pages = {TextRows(40, 1), WhiteRows(3), RandomRows(11, 1728, 4)};
   Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1]), PcxPage(pages[2])}));
