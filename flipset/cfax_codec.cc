@@ -179,13 +179,8 @@ class CfaxRowWriter {
     nacc_ &= 7;
   }
 
-  // n (0..63) pixels as for PutFast, the whole bytes stored one by one.
+  // n (0..56) pixels as for PutFast, the whole bytes stored one by one.
   void Put(uint64_t bits, int n) {
-    if (n > 56) {
-      Put(bits, 32);
-      bits <<= 32;
-      n -= 32;
-    }
     acc_ |= bits >> nacc_;
     nacc_ += n;
     while (nacc_ >= 8) {
