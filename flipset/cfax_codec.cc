@@ -5,8 +5,10 @@
 // A run of 1 to 6 pixels opens a 7-pixel literal, which takes whatever
 // runs the next seven pixels hold; longer runs, and runs that end in the
 // row's last byte, become make-up and terminating codes. The decoder writes
-// each pixel once, in order, and never past the row, however long the runs
-// its codes claim.
+// the pixels in order, and never past the row, however long the runs its
+// codes claim. Literals and short runs, most of a text row's codes, share
+// one path without branches on the code's kind (a table gives each byte's
+// pixels as masks): their mix follows the text and defeats prediction.
 #include "flipset/cfax_codec.h"
 
 #include <algorithm>
@@ -155,80 +157,110 @@ inline void cfax_setbits(BitCursor* c, int bit, long count) {
   }
 }
 
-// Sequential pixel writer of the decoder. Pixels gather in a 64-bit word,
-// first pixel highest, and leave it eight bytes at a time once 64 are held;
-// long runs complete the word begun and then go out as whole words.
-// The caller never puts more pixels than the row holds, so every store is
-// of pixels inside the row.
+// Sequential pixel writer of the decoder. Pixels wait in a 64-bit word,
+// the first of them in its top bit; between calls fewer than eight wait,
+// all the others are in the row. Every byte stored holds only pixels the
+// caller put, except for the whole-word stores of PutFast, whose bytes past
+// the pixels are written again by the pixels that follow.
 class CfaxRowWriter {
  public:
   explicit CfaxRowWriter(unsigned char* out) : out_(out) {}
 
-  // The low n (0..63) bits of bits, first pixel in the highest of them;
-  // bits above them are ignored.
+  // n (0..56) pixels, the first in the top bit of bits and the bits below
+  // them 0. Stores a whole word at the writing position: the caller makes
+  // sure at least 64 pixels are still to come, so that all eight bytes are
+  // pixels of the row.
+  void PutFast(uint64_t bits, int n) {
+    acc_ |= bits >> nacc_;
+    nacc_ += n;
+    cfax_store_be64(out_, acc_);
+    out_ += nacc_ >> 3;
+    acc_ <<= nacc_ & 56;
+    nacc_ &= 7;
+  }
+
+  // n (0..56) pixels as for PutFast, the whole bytes stored one by one.
   void Put(uint64_t bits, int n) {
-    const int room = 64 - nacc_;
-    if (n < room) {
-      acc_ = (acc_ << n) | (bits & cfax_lowmask(n));
-      nacc_ += n;
+    acc_ |= bits >> nacc_;
+    nacc_ += n;
+    while (nacc_ >= 8) {
+      *out_++ = static_cast<unsigned char>(acc_ >> 56);
+      acc_ <<= 8;
+      nacc_ -= 8;
+    }
+  }
+
+  // n pixels of colour fill (all 0 or all 1 bits).
+  void Run(uint64_t fill, long n) {
+    if (n <= 56) {
+      Put(cfax_topmask(static_cast<int>(n)) & fill, static_cast<int>(n));
       return;
     }
-    // The word fills up (room < 64 here, as n < 64): the first `room` of
-    // the bits complete it, the rest are held.
-    const int rest = n - room;
-    const uint64_t word = (acc_ << room) | ((bits & cfax_lowmask(n)) >> rest);
-    cfax_store_be64(out_, word);
-    out_ += 8;
-    acc_ = bits & cfax_lowmask(rest);
-    nacc_ = rest;
+    if (nacc_ > 0) {  // completes the byte begun
+      *out_++ = static_cast<unsigned char>((acc_ | (fill >> nacc_)) >> 56);
+      n -= 8 - nacc_;
+    }
+    const size_t whole = static_cast<size_t>(n >> 3);
+    std::memset(out_, static_cast<int>(fill & 0xFF), whole);
+    out_ += whole;
+    nacc_ = static_cast<int>(n & 7);
+    acc_ = cfax_topmask(nacc_) & fill;
   }
 
-  void Run(unsigned black, long n) {
-    const uint64_t fill = uint64_t{0} - black;
-    if (n >= 64 && nacc_ > 0) {  // completes the word begun
-      const int room = 64 - nacc_;
-      Put(fill, room);
-      n -= room;
-    }
-    for (; n >= 64; n -= 64) {  // whole words of the run's colour
-      cfax_store_be64(out_, fill);
-      out_ += 8;
-    }
-    Put(fill, static_cast<int>(n));
-  }
-
-  // Writes what is held; the last partial byte keeps its bits past the
-  // pixels put.
+  // Writes the pixels still waiting; the last partial byte keeps its bits
+  // past them.
   void Finish() {
-    Flush();
     if (nacc_ > 0) {
-      int spare = 8 - nacc_;
-      unsigned keep = (1u << spare) - 1;
-      *out_ = static_cast<unsigned char>((*out_ & keep) | ((acc_ << spare) & ~keep & 0xFF));
+      const unsigned keep = (1u << (8 - nacc_)) - 1;
+      *out_ = static_cast<unsigned char>((*out_ & keep) | ((acc_ >> 56) & ~keep));
       nacc_ = 0;
     }
   }
 
  private:
-  static uint64_t cfax_lowmask(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+  // The top n (0..64) bits of a word set.
+  static uint64_t cfax_topmask(int n) { return n == 0 ? 0 : ~uint64_t{0} << (64 - n); }
 
   static void cfax_store_be64(unsigned char* p, uint64_t w) {
     if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
     std::memcpy(p, &w, sizeof w);
   }
 
-  // Writes the whole bytes held.
-  void Flush() {
-    while (nacc_ >= 8) {
-      nacc_ -= 8;
-      *out_++ = static_cast<unsigned char>(acc_ >> nacc_);
-    }
-  }
-
   unsigned char* out_;
-  uint64_t acc_ = 0;
-  int nacc_ = 0;  // pixels held, 0..63
+  uint64_t acc_ = 0;  // the waiting pixels from the top bit down, 0 below
+  int nacc_ = 0;      // pixels waiting, 0..7
 };
+
+// What a code byte does, for the decoder's common path: literals and
+// terminating runs of up to 56 pixels. Its pixels, from the top bit down,
+// are bits & (colour | literal); the colour after it is
+// (colour & ~literal) ^ flip. All fields are masks, so that the two kinds
+// take the same instructions.
+struct CfaxCode {
+  uint64_t bits;     // a literal's pixels, or a run's as all 1
+  uint64_t literal;  // all 1 for a literal, else 0
+  uint64_t flip;     // a literal: its last pixel's colour; a run: all 1
+  uint32_t n;        // pixels
+  uint32_t other;    // 1: none of these (stops, make-up, long runs)
+};
+
+constexpr std::array<CfaxCode, 256> cfax_make_codes() {
+  std::array<CfaxCode, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    CfaxCode c{0, 0, 0, 0, 1};
+    if (b >= 0x80) {
+      c = CfaxCode{uint64_t(~b & 0x7F) << 57, ~uint64_t{0}, uint64_t{0} - (~b & 1), 7, 0};
+    } else if (b >= 0x01 && b - 1 <= 56) {
+      const int n = b - 1;
+      c = CfaxCode{n == 0 ? 0 : ~uint64_t{0} << (64 - n), 0, ~uint64_t{0},
+                   static_cast<uint32_t>(n), 0};
+    }
+    t[b] = c;
+  }
+  return t;
+}
+
+constexpr std::array<CfaxCode, 256> kCfaxCodes = cfax_make_codes();
 
 }  // namespace
 
@@ -295,21 +327,35 @@ size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> ro
 size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> codes, int npixels) {
   long remaining = std::clamp<long>(npixels, 0, static_cast<long>(row.size()) * 8);
   CfaxRowWriter out(row.data());
-  unsigned black = 0;
+  uint64_t fill = 0;  // the current colour in every bit: white
+  const unsigned char* c = codes.data();
+  const size_t size = codes.size();
   size_t i = 0;
-  if (!codes.empty() && codes[0] == kCfaxMarker) i = 1;
-  while (remaining > 0 && i < codes.size()) {
-    const unsigned b = codes[i];
+  if (size > 0 && c[0] == kCfaxMarker) i = 1;
+  while (remaining > 0 && i < size) {
+    // Literals and short runs 64 pixels or more from the line's end: no
+    // branch on their kind, one word stored each.
+    while (remaining >= 64 && i < size) {
+      const CfaxCode& k = kCfaxCodes[c[i]];
+      if (k.other) break;
+      const uint64_t bits = k.bits & (fill | k.literal);
+      fill = (fill & ~k.literal) ^ k.flip;
+      out.PutFast(bits, static_cast<int>(k.n));
+      remaining -= k.n;
+      ++i;
+    }
+    if (remaining <= 0 || i >= size) break;
+    const unsigned b = c[i];
     if (b >= 0x80) {  // a literal: seven pixels, 1 = white
-      const uint64_t bits = ~b & 0x7F;
-      black = ~b & 1;
+      const uint64_t bits = uint64_t(~b & 0x7F) << 57;
+      fill = uint64_t{0} - (~b & 1);
       ++i;
       if (remaining >= 7) {
         out.Put(bits, 7);
         remaining -= 7;
         continue;
       }
-      out.Put(bits >> (7 - remaining), static_cast<int>(remaining));  // the line ends inside
+      out.Put(bits, static_cast<int>(remaining));  // the line ends inside
       remaining = 0;
       break;
     }
@@ -319,9 +365,9 @@ size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> co
     // pixels (the colour switches); either is cut at the line's end.
     const bool makeup = b >= 0x41;
     const long n = std::min<long>(makeup ? (b - 0x40) * 64L : b - 1, remaining);
-    out.Run(black, n);
+    out.Run(fill, n);
     remaining -= n;
-    if (!makeup) black ^= 1;
+    if (!makeup) fill = ~fill;
   }
   // Whatever the codes did not reach (0x7F, 0x00, closing 0x69, end of
   // data) is white.

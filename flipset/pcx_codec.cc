@@ -33,6 +33,15 @@ inline unsigned char* pcx_put_run(unsigned char* o, unsigned char v, size_t len)
   return o;
 }
 
+// Writes a byte v that is not part of a run: bare up to 0x3F, else after a
+// count of 1. Both bytes are stored (there is room for two a byte), the
+// pointer moves on by the bytes that count.
+inline unsigned char* pcx_put_single(unsigned char* o, unsigned char v) {
+  o[0] = v <= 0x3F ? v : 0xC1;
+  o[1] = v;
+  return o + (v <= 0x3F ? 1 : 2);
+}
+
 // Count of bytes at the start of data that are the codes pcx_put_run writes
 // for a whole plane of white (file byte `white`); 0 when they are not there.
 size_t pcx_white_plane(std::span<const unsigned char> data, long long linelen,
@@ -127,25 +136,6 @@ size_t pcx_decode_plane(PcxLineDecoder* d, std::span<const unsigned char> data) 
   return i;
 }
 
-// Length of the run of equal bytes starting at i: eight bytes at a time,
-// the first byte that differs found from the lowest set bit of the
-// difference (the bytes are loaded in memory order, lowest first).
-size_t pcx_runlength(std::span<const unsigned char> row, size_t i) {
-  const unsigned char* r = row.data();
-  const size_t n = row.size();
-  const unsigned char b = r[i];
-  size_t j = i + 1;
-  if (j >= n || r[j] != b) return 1;
-  const uint64_t fill = uint64_t{0x0101010101010101} * b;
-  while (j + 8 <= n) {
-    uint64_t w = pcx_load_le64(r + j) ^ fill;
-    if (w != 0) return j + static_cast<size_t>(__builtin_ctzll(w) >> 3) - i;
-    j += 8;
-  }
-  while (j < n && r[j] == b) ++j;
-  return j - i;
-}
-
 }  // namespace
 
 size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row) {
@@ -153,26 +143,49 @@ size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row
   const unsigned char* r = row.data();
   const size_t nbytes = row.size();
   unsigned char* o = out.data();
+  if (nbytes == 0) return 0;
   // Most rows of a page are blank: one run of white, found without the scan.
-  if (nbytes > 0 && RowIsWhite(r, nbytes))
-    return static_cast<size_t>(pcx_put_run(o, 0xFF, nbytes) - o);
-  size_t i = 0;
-  while (i < nbytes) {
-    const unsigned char v = static_cast<unsigned char>(~r[i]);
-    if (i + 1 == nbytes || r[i + 1] != r[i]) {
-      // A single byte: bare up to 0x3F, else after a count of 1. Both
-      // bytes are stored (there is room for two a byte), the pointer moves
-      // on by the bytes that count.
-      o[0] = v <= 0x3F ? v : 0xC1;
-      o[1] = v;
-      o += v <= 0x3F ? 1 : 2;
-      ++i;
+  if (RowIsWhite(r, nbytes)) return static_cast<size_t>(pcx_put_run(o, 0xFF, nbytes) - o);
+  // Every byte before the last has one after it to compare with; the last
+  // is coded after the loop unless a run took it.
+  const unsigned char* p = r;
+  const unsigned char* const last = r + nbytes - 1;
+  while (p < last) {
+    const unsigned char v = static_cast<unsigned char>(~*p);
+    if (p[0] != p[1]) {
+      o = pcx_put_single(o, v);
+      ++p;
       continue;
     }
-    const size_t len = pcx_runlength(row, i);
-    i += len;
-    o = pcx_put_run(o, v, len);
+    // A run: the byte equals the next. Its end is the first byte that
+    // differs, eight bytes a step.
+    const uint64_t fill = uint64_t{0x0101010101010101} * *p;
+    const unsigned char* q = p + 2;
+    const unsigned char* const end = r + nbytes;
+    for (;;) {
+      if (end - q >= 8) {
+        const uint64_t w = pcx_load_le64(q) ^ fill;
+        if (w != 0) {
+          q += __builtin_ctzll(w) >> 3;
+          break;
+        }
+        q += 8;
+        continue;
+      }
+      while (q < end && *q == *p) ++q;
+      break;
+    }
+    const size_t len = static_cast<size_t>(q - p);
+    p = q;
+    if (len <= 63) {  // one count, the common case
+      o[0] = static_cast<unsigned char>(0xC0 + len);
+      o[1] = v;
+      o += 2;
+    } else {
+      o = pcx_put_run(o, v, len);
+    }
   }
+  if (p == last) o = pcx_put_single(o, static_cast<unsigned char>(~*p));
   return static_cast<size_t>(o - out.data());
 }
 

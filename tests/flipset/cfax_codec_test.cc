@@ -364,6 +364,80 @@ TEST(CfaxDecode, PixelCountIsClippedToTheRow) {
   EXPECT_EQ(untouched, Bytes(4, 0x77));
 }
 
+// The decoding stated pixel by pixel: white first; a literal's seven bits
+// (1 = white), as many as the line still takes, the colour then that of its
+// last bit; runs of either kind cut at the line's end; 0x69, 0x7F and 0x00
+// stop; the rest of the line white, the bits past it as they were.
+struct ModelLine {
+  Bytes row;
+  size_t consumed = 0;
+};
+ModelLine ModelDecode(const Bytes& codes, Bytes row, int npixels) {
+  const long total = std::clamp<long>(npixels, 0, static_cast<long>(row.size()) * 8);
+  long p = 0;
+  auto put = [&](int black) {
+    const auto bit = static_cast<unsigned char>(0x80 >> (p % 8));
+    row[p / 8] = static_cast<unsigned char>(black ? row[p / 8] | bit : row[p / 8] & ~bit);
+    ++p;
+  };
+  int black = 0;
+  size_t i = !codes.empty() && codes[0] == 0x69 ? 1 : 0;
+  for (; p < total && i < codes.size(); ++i) {
+    const unsigned b = codes[i];
+    if (b >= 0x80) {
+      for (int k = 6; k >= 0 && p < total; --k) put(!((b >> k) & 1));
+      black = !(b & 1);
+      continue;
+    }
+    if (b == 0x69 || b == 0x7F || b == 0x00) break;
+    const long n = b >= 0x41 ? (b - 0x40) * 64L : b - 1;
+    for (long k = 0; k < n && p < total; ++k) put(black);
+    if (b < 0x41) black = !black;
+  }
+  while (p < total) put(0);
+  return {row, i};
+}
+
+// Random code strings, mostly literals and short runs (the common codes)
+// with runs of about 56 pixels, make-up runs and stops among them, decoded
+// into rows of many sizes over old contents, with pixel counts that end the
+// line anywhere, most of all in its last 64 pixels and inside a byte.
+TEST(CfaxDecode, AnyCodesMatchTheModel) {
+  std::mt19937 rng(20240623);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  for (int n = 0; n < 20000; ++n) {
+    const size_t rowbytes = n % 5 == 0 ? kFaxLineBytes : pick(64);
+    Bytes codes(pick(n % 3 == 0 ? 40 : 400));
+    for (auto& c : codes) {
+      const unsigned w = pick(100);
+      c = static_cast<unsigned char>(w < 50   ? 0x80 + pick(128)
+                                     : w < 85 ? 0x01 + pick(0x40)
+                                     : w < 93 ? 0x36 + pick(8)  // runs of 53 to 60 pixels
+                                     : w < 98 ? 0x41 + pick(0x3E)
+                                              : pick(256));
+    }
+    if (pick(4) == 0) codes.insert(codes.begin(), 0x69);
+    const int full = static_cast<int>(rowbytes * 8);
+    const int npixels = n % 4 == 0 ? full
+                        : n % 4 == 1 ? full - static_cast<int>(pick(80))
+                        : n % 4 == 2 ? static_cast<int>(pick(2100))
+                                     : static_cast<int>(pick(20)) - 5;
+    Bytes before(rowbytes + 16);
+    for (auto& b : before) b = static_cast<unsigned char>(rng());
+    const ModelLine want =
+        ModelDecode(codes, Bytes(before.begin() + 8, before.end() - 8), npixels);
+    Bytes buffer = before;
+    std::span<unsigned char> row(buffer.data() + 8, rowbytes);
+    const size_t consumed = Cfax2BMap(row, codes, npixels);
+    const std::string what =
+        std::to_string(rowbytes) + " bytes, " + std::to_string(npixels) + " pixels: " + Hex(codes);
+    ASSERT_EQ(Hex(Bytes(row.begin(), row.end())), Hex(want.row)) << what;
+    ASSERT_EQ(consumed, want.consumed) << what;
+    ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + 8, before.begin())) << what;
+    ASSERT_TRUE(std::equal(buffer.end() - 8, buffer.end(), before.end() - 8)) << what;
+  }
+}
+
 TEST(CfaxBits, SetBitsMovesTheCursorAndKeepsUnwrittenBits) {
   struct Case {
     int free;
