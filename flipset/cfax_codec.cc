@@ -85,7 +85,7 @@ inline uint64_t cfax_window(const unsigned char* row, size_t nbytes, long p, int
 // Length of the run of `black` (1) or white (0) pixels starting at pixel p:
 // up to 64 pixels a step, the run's end found as the first bit of the
 // other colour (the leading zeros once the run's colour reads as 0).
-long cfax_runlength(const unsigned char* row, size_t nbytes, long p, int black) {
+inline long cfax_runlength(const unsigned char* row, size_t nbytes, long p, int black) {
   const uint64_t flip = uint64_t{0} - static_cast<uint64_t>(black);
   const long total = static_cast<long>(nbytes) * 8;
   long run = 0;
@@ -272,6 +272,7 @@ void PackBits(BitCursor* c, unsigned value, int count) { cfax_packbits(c, value,
 
 void SetBits(BitCursor* c, int bit, long count) { cfax_setbits(c, bit, count); }
 
+FLIPSET_CODEC_CLONES
 size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> row) {
   // One fax line at most: runs beyond it have no code.
   if (row.size() > static_cast<size_t>(kFaxLineBytes)) row = row.first(kFaxLineBytes);
