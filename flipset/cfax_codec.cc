@@ -272,8 +272,11 @@ void PackBits(BitCursor* c, unsigned value, int count) { cfax_packbits(c, value,
 
 void SetBits(BitCursor* c, int bit, long count) { cfax_setbits(c, bit, count); }
 
-FLIPSET_CODEC_CLONES
-size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> row) {
+namespace {
+
+// The encoder itself, built into each of the builds below.
+__attribute__((always_inline)) inline size_t cfax_encode(std::span<unsigned char> out,
+                                                         std::span<const unsigned char> row) {
   // One fax line at most: runs beyond it have no code.
   if (row.size() > static_cast<size_t>(kFaxLineBytes)) row = row.first(kFaxLineBytes);
   const size_t nbytes = row.size();
@@ -323,6 +326,32 @@ size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> ro
     black ^= 1;
   }
   return static_cast<size_t>(o - out.data());
+}
+
+#if FLIPSET_NEWER_X86_BUILD
+// For processors with the 2015 instruction set: its leading-zero count takes
+// one cycle where the older bit scan takes several.
+__attribute__((target("arch=x86-64-v3"))) size_t cfax_encode_newer(
+    std::span<unsigned char> out, std::span<const unsigned char> row) {
+  return cfax_encode(out, row);
+}
+#endif
+
+}  // namespace
+
+size_t BMap2CfaxPortable(std::span<unsigned char> out, std::span<const unsigned char> row) {
+  return cfax_encode(out, row);
+}
+
+size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> row) {
+#if FLIPSET_NEWER_X86_BUILD
+  static const bool newer = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3") != 0;
+  }();
+  if (newer) return cfax_encode_newer(out, row);
+#endif
+  return cfax_encode(out, row);
 }
 
 size_t Cfax2BMap(std::span<unsigned char> row, std::span<const unsigned char> codes, int npixels) {

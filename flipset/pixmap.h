@@ -10,15 +10,13 @@
 #include <cstring>
 #include <span>
 
-// A line codec whose run scans count leading zeros is built twice on
-// x86-64: for any such processor, and for those with the 2015 instruction
-// set, whose leading-zero count takes one cycle where the older bit scan
-// takes several; the program takes the build its processor runs. The
-// output is the same either way.
+// On x86-64 with GCC, a line codec whose run scans count leading zeros has
+// a second build for processors with the 2015 instruction set, taken when
+// the processor has it; the output is the same either way.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define FLIPSET_CODEC_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
+#define FLIPSET_NEWER_X86_BUILD 1
 #else
-#define FLIPSET_CODEC_CLONES
+#define FLIPSET_NEWER_X86_BUILD 0
 #endif
 
 namespace flipset {

@@ -203,6 +203,30 @@ TEST(CfaxEncode, RandomRowsRoundTrip) {
   }
 }
 
+// The encoder's build for any processor gives the codes of the build this
+// processor takes, and of the model, on rows of every texture and size.
+TEST(CfaxEncode, ThePortableBuildMatchesTheModel) {
+  std::mt19937 rng(20261222);
+  for (int n = 0; n < 4000; ++n) {
+    const size_t nbytes = n % 4 == 0 ? 1 + rng() % 40 : kFaxLineBytes;
+    Bytes row(nbytes, 0);
+    const int max_run = 1 + static_cast<int>(rng() % 300);
+    int p = 0;
+    bool black = rng() & 1;
+    while (p < static_cast<int>(nbytes) * 8) {
+      int len = 1 + static_cast<int>(rng() % max_run);
+      for (int i = 0; i < len && p < static_cast<int>(nbytes) * 8; ++i, ++p)
+        if (black) row[p / 8] |= static_cast<unsigned char>(0x80 >> (p % 8));
+      black = !black;
+    }
+    Bytes portable(CfaxCodesBound(nbytes)), taken(CfaxCodesBound(nbytes));
+    portable.resize(BMap2CfaxPortable(portable, row));
+    taken.resize(BMap2Cfax(taken, row));
+    ASSERT_EQ(Hex(portable), Hex(ModelEncode(row))) << Hex(row);
+    ASSERT_EQ(Hex(taken), Hex(portable)) << Hex(row);
+  }
+}
+
 // Short rows: every 2-byte row, decoded with its own pixel count.
 TEST(CfaxEncode, EveryTwoByteRowRoundTrips) {
   for (int v = 0; v < 65536; ++v) {
