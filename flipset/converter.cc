@@ -858,13 +858,13 @@ int Cfx2Dcx() {
       // A page that cannot be converted, for whatever reason (no such page
       // file, one that is not valid, an abort), ends the set.
       int page_rc = kSetEnds;
-      if (job.result != kFlipOk || AbortFlag) {
-        page_rc = kSetEnds;
-      } else if (job.via_temp) {
-        page_rc = AppendPageViaTemp(
-            dcx.get(), k, PageFileName(in_drive, in_dir, in_fname, job.number), &offset, &temp);
-      } else if (!AbortedOverLines(job.lines)) {
-        page_rc = AppendPcxPage(dcx.get(), k, job.output, &offset);
+      if (job.result == kFlipOk && !AbortFlag) {
+        if (job.via_temp) {
+          page_rc = AppendPageViaTemp(
+              dcx.get(), k, PageFileName(in_drive, in_dir, in_fname, job.number), &offset, &temp);
+        } else if (!AbortedOverLines(job.lines)) {
+          page_rc = AppendPcxPage(dcx.get(), k, job.output, &offset);
+        }
       }
       jobs.Done();
       if (page_rc != kFlipOk) {
