@@ -47,19 +47,6 @@ void cfx_consume(cfxfile* f, int n) {
   f->_wbytes -= n;
 }
 
-// Writes the pending bytes; false (and no more writing) when they did not
-// all reach the file.
-bool cfx_flush(cfxfile* f) {
-  if (!f->_writing) return !f->_failed;
-  if (f->_sink) {
-    if (!ph_sinkappend(f->_sink, f->wbuffer, static_cast<size_t>(f->_wbytes))) f->_failed = true;
-    f->_wbytes = 0;
-  } else if (!phflush(f->filehdl, f->wbuffer, &f->_wbytes)) {
-    f->_failed = true;
-  }
-  return !f->_failed;
-}
-
 // Decodes a line's codes into a pixmap row of any width.
 void cfx_decode_row(std::span<unsigned char> row, std::span<const unsigned char> codes) {
   size_t line = std::min(row.size(), static_cast<size_t>(kFaxLineBytes));
@@ -225,7 +212,7 @@ int WriteCFXLines(cfxfile* f, const pixmap& pm) {
   for (int k = 0; k < rows; ++k) {
     if (f->wbufsize - f->_wbytes < kCfxMinWriteBuffer) {
       prev = nullptr;
-      if (!cfx_flush(f)) return k;
+      if (!ph_flushrecord(f)) return k;
     }
     std::span<const unsigned char> row = pm.Row(k);
     unsigned char* out = f->wbuffer + f->_wbytes;
@@ -257,9 +244,9 @@ int CloseCFXFile(cfxfile* f) {
     if (f->_writing && f->wbufsize - f->_wbytes >= mark) {
       std::memcpy(f->wbuffer + f->_wbytes, kCfxEndMark, sizeof kCfxEndMark);
       f->_wbytes += mark;
-      if (!cfx_flush(f)) rc = -1;
+      if (!ph_flushrecord(f)) rc = -1;
     } else {
-      if (!cfx_flush(f)) rc = -1;
+      if (!ph_flushrecord(f)) rc = -1;
       if (f->_sink) {
         if (!ph_sinkappend(f->_sink, kCfxEndMark, sizeof kCfxEndMark)) rc = -1;
       } else if (phwrite(f->filehdl, kCfxEndMark, sizeof kCfxEndMark) != sizeof kCfxEndMark) {

@@ -28,19 +28,6 @@ long pcx_fill(pcxfile* f) {
                   &f->_wbptr, &f->_wbytes, &f->_eof);
 }
 
-// Writes the pending bytes; false (and no more writing) when they did not
-// all reach the file.
-bool pcx_flush(pcxfile* f) {
-  if (!f->_writing) return !f->_failed;
-  if (f->_sink) {
-    if (!ph_sinkappend(f->_sink, f->wbuffer, static_cast<size_t>(f->_wbytes))) f->_failed = true;
-    f->_wbytes = 0;
-  } else if (!phflush(f->filehdl, f->wbuffer, &f->_wbytes)) {
-    f->_failed = true;
-  }
-  return !f->_failed;
-}
-
 // Whitens the pixels from `width` to the end of the row.
 void pcx_clip(std::span<unsigned char> row, int width) {
   if (width <= 0 || static_cast<size_t>(width) >= row.size() * 8) return;
@@ -226,7 +213,7 @@ int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
     for (int c = 0; c < copies; ++c) {
       const size_t want = coded ? n : need;
       if (static_cast<size_t>(f->wbufsize - f->_wbytes) < want) {
-        if (!pcx_flush(f)) return k;
+        if (!ph_flushrecord(f)) return k;
         coded = nullptr;
       }
       unsigned char* at = f->wbuffer + f->_wbytes;
@@ -249,7 +236,7 @@ int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies) {
 
 int UpdPCXHeader(pcxfile* f) {
   if (!f || f->_rdwrmode == kPcxRead || (!f->filehdl && !f->_sink)) return 1;
-  if (!pcx_flush(f)) return 1;
+  if (!ph_flushrecord(f)) return 1;
   if (f->_sink) {
     EncodePcxHead(f->header, f->_sink->data());
     return 0;

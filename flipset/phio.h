@@ -89,6 +89,20 @@ void ph_readmemory(Record* f, std::span<const unsigned char> file, size_t head_s
   f->_memory = true;
 }
 
+// Writes the pending bytes of a page-file or PCX record to its file or its
+// sink: false (and no more writing) when they did not all get there.
+template <class Record>
+bool ph_flushrecord(Record* f) {
+  if (!f->_writing) return !f->_failed;
+  if (f->_sink) {
+    if (!ph_sinkappend(f->_sink, f->wbuffer, static_cast<size_t>(f->_wbytes))) f->_failed = true;
+    f->_wbytes = 0;
+  } else if (!phflush(f->filehdl, f->wbuffer, &f->_wbytes)) {
+    f->_failed = true;
+  }
+  return !f->_failed;
+}
+
 }  // namespace flipset
 
 #endif  // FAXGATE_FLIPSET_PHIO_H_
