@@ -9,14 +9,16 @@
 #include <vector>
 
 #include "flipset/pixmap.h"
+#include "tests/flipset/page_files.h"
 
 namespace flipset {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using testfiles::Hex;
 
 // A 1728-pixel row built from alternating runs, white first.
-Bytes RowFromRuns(std::initializer_list<int> runs) {
+Bytes RowFromRuns(const std::vector<int>& runs) {
   Bytes row(kFaxLineBytes, 0);
   int p = 0;
   bool black = false;
@@ -53,16 +55,6 @@ Decoded Decode(const Bytes& codes, unsigned char previous = 0xA5, int npixels = 
   }
   d.row.assign(row.begin(), row.end());
   return d;
-}
-
-std::string Hex(const Bytes& b) {
-  std::string s;
-  char buf[4];
-  for (unsigned char c : b) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    s += buf;
-  }
-  return s;
 }
 
 // The row encoding stated pixel by pixel: maximal alternating runs, white
@@ -318,14 +310,7 @@ TEST(CfaxEncode, WorstCaseStaysWithinBound) {
     if (sum >= kFaxLinePixels) break;
     runs.insert(runs.end(), {1, 6, 7});
   }
-  Bytes row(kFaxLineBytes, 0);
-  int p = 0;
-  bool black = false;
-  for (int len : runs) {
-    for (int i = 0; i < len && p < kFaxLinePixels; ++i, ++p)
-      if (black) row[p / 8] |= static_cast<unsigned char>(0x80 >> (p % 8));
-    black = !black;
-  }
+  Bytes row = RowFromRuns(runs);
   Bytes codes = Encode(row);
   EXPECT_GT(codes.size(), 300u);
   EXPECT_LE(codes.size(), CfaxCodesBound(kFaxLineBytes));

@@ -102,12 +102,7 @@ class ConverterTest : public ::testing::Test {
     EXPECT_TRUE(ReadPcxPage("PAGE.PCX", &rows, header));
     return rows;
   }
-  int DcxPages(const std::string& dcx) {
-    std::string file = Get(dcx);
-    int n = 0;
-    while (n < kDcxTableEntries && DcxWord(file, static_cast<size_t>(n) + 1) != 0) ++n;
-    return n;
-  }
+  int DcxPages(const std::string& dcx) { return DcxFilePages(Get(dcx)); }
 
   TempSite site_;
   int polls_ = 0;

@@ -131,12 +131,7 @@ class FlipsetCliTest : public ::testing::Test {
     while (Has(PageFileName("", "", base, n + 1))) ++n;
     return n;
   }
-  int DcxPages(const std::string& dcx) {
-    std::string file = Get(dcx);
-    int n = 0;
-    while (n < kDcxTableEntries && DcxWord(file, static_cast<size_t>(n) + 1) != 0) ++n;
-    return n;
-  }
+  int DcxPages(const std::string& dcx) { return DcxFilePages(Get(dcx)); }
   Rows CfaxRows(const std::string& name) {
     Rows rows;
     EXPECT_TRUE(ReadCfaxPage(name, &rows)) << name;

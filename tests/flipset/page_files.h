@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <span>
 #include <string>
@@ -30,6 +31,17 @@ namespace flipset::testfiles {
 
 using Row = std::vector<unsigned char>;
 using Rows = std::vector<Row>;
+
+// The bytes in hex, for messages that show codes.
+inline std::string Hex(const std::vector<unsigned char>& bytes) {
+  std::string s;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X ", c);
+    s += buf;
+  }
+  return s;
+}
 
 // A zero-filled CFAX or PCX record that works through the buffer.
 template <class File>
@@ -110,6 +122,12 @@ inline std::string Dcx(const std::vector<std::string>& pages) {
 inline uint32_t DcxWord(const std::string& file, size_t i) {
   if (file.size() < 4 * i + 4) return 0;
   return dos::DecodeU32(reinterpret_cast<const unsigned char*>(file.data()) + 4 * i);
+}
+// The pages a DCX file's table names: the entries before its first 0.
+inline int DcxFilePages(const std::string& file) {
+  int n = 0;
+  while (n < kDcxTableEntries && DcxWord(file, static_cast<size_t>(n) + 1) != 0) ++n;
+  return n;
 }
 inline void SetDcxWord(std::string* file, size_t i, uint32_t value) {
   dos::EncodeU32(reinterpret_cast<unsigned char*>(file->data()) + 4 * i, value);

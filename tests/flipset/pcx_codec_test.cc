@@ -3,27 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "flipset/pixmap.h"
+#include "tests/flipset/page_files.h"
 
 namespace flipset {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string Hex(const Bytes& b) {
-  std::string s;
-  char buf[4];
-  for (unsigned char c : b) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    s += buf;
-  }
-  return s;
-}
+using testfiles::Hex;
 
 Bytes Encode(const Bytes& row) {
   Bytes out(PcxCodesBound(row.size()));
