@@ -44,6 +44,21 @@ ListItem SubmittedItem(int16_t number, int16_t attempts_left) {
   return item;
 }
 
+// Runs a pass in g over the submitted item of event 17; the item must come
+// back byte for byte as it was.
+RunResult PassKeepingItemSubmitted(GammaSite& g, const std::string& label) {
+  const ListItem submitted = SubmittedItem(17, 3);
+  g.WriteOutlist({submitted});
+  RunResult r = g.Mailhub();
+  EXPECT_EQ(r.status, 0) << label;
+  std::vector<ListItem> items = g.Outlist();
+  EXPECT_EQ(items.size(), 1u) << label;
+  if (!items.empty()) {
+    EXPECT_EQ(items[0].bytes, submitted.bytes) << label;
+  }
+  return r;
+}
+
 // The notice's text after the date it names.
 std::string AfterDate(const std::string& notice, const std::string& head, const std::string& tail_start) {
   if (notice.rfind(head, 0) != 0) return "no head: " + notice;
@@ -277,13 +292,7 @@ TEST_F(QueueFlushTest, JobMissingAfterAFailedFlushStaysSubmitted) {
     g.WriteSetup(GammaSite::DefaultSetup());
     g.Board(c.control, "1");
     if (std::string(c.control) == "Q1.RC") g.Board("Q3.NOFILE", "");
-    const ListItem submitted = SubmittedItem(17, 3);
-    g.WriteOutlist({submitted});
-    RunResult r = g.Mailhub();
-    ASSERT_EQ(r.status, 0);
-    std::vector<ListItem> items = g.Outlist();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].bytes, submitted.bytes) << c.control;
+    RunResult r = PassKeepingItemSubmitted(g, c.control);
     std::string which = std::string(c.control) == "Q1.RC" ? "Pend and Sent" : c.which;
     EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "Event 17 kept as submitted: the " + which + " queue flush failed")),
               std::string::npos)
@@ -309,13 +318,7 @@ TEST_F(QueueFlushTest, StaleCopyThatCannotBeDeletedIsNeitherFlushedNorRead) {
     g.WriteSetup(GammaSite::DefaultSetup());
     g.site().MakeDir(std::string("KVS/") + c.copy);
     g.Board(c.queue, Queue({JobRecord(17, 0)}));
-    const ListItem submitted = SubmittedItem(17, 3);
-    g.WriteOutlist({submitted});
-    RunResult r = g.Mailhub();
-    ASSERT_EQ(r.status, 0);
-    std::vector<ListItem> items = g.Outlist();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].bytes, submitted.bytes) << c.copy;
+    RunResult r = PassKeepingItemSubmitted(g, c.copy);
     // The board keeps the job's record for a later pass.
     EXPECT_TRUE(g.Exists(std::string("BOARD/") + c.queue)) << c.copy;
     auto calls = g.CallsOf("GFQFLUSH.EXE");
