@@ -93,6 +93,10 @@ void ResolveOnHost(const DosLocation& location, std::string* host,
 
 bool LocateDosPath(std::string_view path, DosLocation* location) {
   *location = DosLocation();
+  // A DOS path ends at its first NUL byte. What follows must not reach the
+  // host either: there the NUL would cut the host path short, after a ".."
+  // that never met the drive-root check.
+  path = path.substr(0, path.find('\0'));
   if (path.empty()) {
     errno = ENOENT;
     return false;

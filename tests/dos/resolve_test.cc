@@ -120,6 +120,27 @@ TEST(ResolveTest, DotDotNeverClimbsAboveTheDriveRoot) {
   }
 }
 
+TEST(ResolveTest, APathEndsAtItsFirstNulByte) {
+  TempSite site;
+  using namespace std::string_view_literals;
+  // Past the NUL a ".." would otherwise reach the host directory that holds
+  // the drive root.
+  const struct {
+    std::string_view dos;
+    const char* abs;
+  } cases[] = {
+      {"\\..\0A\\X"sv, "C:\\"},
+      {"OUT\0\\..\\..\\ETC"sv, "C:\\KVS\\OUT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.dos.substr(0, c.dos.find('\0'))));
+    EXPECT_EQ(Absolute(c.dos), c.abs);
+    std::string host = Host(c.dos);
+    EXPECT_EQ(host.find('\0'), std::string::npos);
+    EXPECT_EQ(host.compare(0, site.root().size(), site.root()), 0) << host;
+  }
+}
+
 TEST(ResolveTest, NamesAreMatchedIgnoringCaseAndCreatedInCapitals) {
   TempSite site;
   site.WriteFile("KVS/INCOMING/FAX001.TIF", "x");

@@ -21,6 +21,10 @@ const char kLogPath[] = "KVS/LOG/TRACE.LOG";
 const std::string kDashes(74, '-');
 // Wed Jun 30 21:49:08 1993 UTC.
 constexpr std::time_t kMoment = 741476948;
+// The dashed line, time line and empty line that open an ordinary FAX entry
+// from mailhub at that moment.
+const std::string kMailhubFaxHead = kDashes + "\r\n" + " Wed Jun 30 21:49:08 1993   (mailhub )" +
+                                    std::string(32, ' ') + "FAX\r\n\r\n";
 
 class TraceLogTest : public ::testing::Test {
  protected:
@@ -47,9 +51,7 @@ TEST_F(TraceLogTest, OrdinaryEntryLayout) {
   TraceEntry entry{.kind = 1, .direction = 0, .source = 1, .to_admin = 0,
                    .address = "bob@site", .service = "fax", .text = "Hello\nthere\n"};
   ASSERT_EQ(writelog(&entry), 0);
-  EXPECT_EQ(Log(), kDashes + "\r\n" +
-                       " Wed Jun 30 21:49:08 1993   (mailhub )" + std::string(32, ' ') + "FAX\r\n"
-                       "\r\n"
+  EXPECT_EQ(Log(), kMailhubFaxHead +
                        "  TO: bob@site\r\n"
                        "\r\n"
                        " Hello\r\nthere\r\n");
@@ -168,9 +170,7 @@ ListItem NoticeItem(std::string_view sender, std::string_view service, std::stri
 
 TEST_F(TraceLogTest, ItemNoticeComesFromTheSenderWithBarsAsLineBreaks) {
   ASSERT_EQ(LogItemNotice(NoticeItem("(Ann) ann@site", "fax", "Sent to 555|after 2 attempts")), 0);
-  EXPECT_EQ(Log(), kDashes + "\r\n" +
-                       " Wed Jun 30 21:49:08 1993   (mailhub )" + std::string(32, ' ') + "FAX\r\n"
-                       "\r\n"
+  EXPECT_EQ(Log(), kMailhubFaxHead +
                        "  FROM: (Ann) ann@site\r\n"
                        "\r\n"
                        " Sent to 555\r\nafter 2 attempts\r\n");
@@ -202,8 +202,7 @@ TEST_F(TraceLogTest, NoteToTheAdministrator) {
   site_.WriteFile("KVS/SETUP/ADM.WDP", adm);
   ASSERT_EQ(LogToAdmin("fax", "No FAX service"), 0);
   ASSERT_EQ(LogToAdmin("fax", "Already broken\n"), 0);
-  std::string entry = kDashes + "\r\n" + " Wed Jun 30 21:49:08 1993   (mailhub )" +
-                      std::string(32, ' ') + "FAX\r\n\r\n  TO ADMIN: Postmaster\r\n\r\n ";
+  std::string entry = kMailhubFaxHead + "  TO ADMIN: Postmaster\r\n\r\n ";
   EXPECT_EQ(Log(), entry + "No FAX service\r\n" + entry + "Already broken\r\n");
 }
 

@@ -25,22 +25,28 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// Runs the build's program in the current directory with no input; its
-// output passes through stdout.txt and stderr.txt at the site's drive root.
+// Runs a /bin/sh command line in the current directory with its output
+// passing through stdout.txt and stderr.txt at the site's drive root; the
+// command line sets its own input.
+inline RunResult RunShellCommand(const TempSite& site, const std::string& cmd) {
+  const std::string line = cmd + " >" + ShellQuote(site.Host("stdout.txt")) + " 2>" +
+                           ShellQuote(site.Host("stderr.txt"));
+  RunResult r;
+  int w = std::system(line.c_str());
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  r.out = site.ReadFile("stdout.txt");
+  r.err = site.ReadFile("stderr.txt");
+  return r;
+}
+
+// Runs the build's program in the current directory with no input.
 // shell_prefix runs first in the same shell (limits, traps).
 inline RunResult RunBuiltProgram(const TempSite& site, const std::string& program,
                                  const std::vector<std::string>& args,
                                  const std::string& shell_prefix = "") {
   std::string cmd = shell_prefix + ShellQuote(std::string(FAXGATE_BIN_DIR) + "/" + program);
   for (const std::string& a : args) cmd += " " + ShellQuote(a);
-  cmd += " </dev/null >" + ShellQuote(site.Host("stdout.txt")) + " 2>" +
-         ShellQuote(site.Host("stderr.txt"));
-  RunResult r;
-  int w = std::system(cmd.c_str());
-  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-  r.out = site.ReadFile("stdout.txt");
-  r.err = site.ReadFile("stderr.txt");
-  return r;
+  return RunShellCommand(site, cmd + " </dev/null");
 }
 
 }  // namespace faxgate::testing

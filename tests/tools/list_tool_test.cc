@@ -51,6 +51,14 @@ std::string ListBytes(std::initializer_list<int> numbers) {
   return file;
 }
 
+// The least an item to add needs: a number to dial and a file to send.
+AddRequest MinimalRequest() {
+  AddRequest r;
+  r.fax_number = "1";
+  r.files = "F";
+  return r;
+}
+
 std::string PrintToString(std::string_view list, bool json, int* rc, std::string* error,
                           std::string* warning) {
   std::FILE* out = std::tmpfile();
@@ -293,9 +301,7 @@ TEST(ListToolTest, AppendKeepsTheListAndNumbersAfterTheLastItem) {
   for (const auto& t : cases) {
     TempSite site;
     site.WriteFile(kOutPath, t.before);
-    AddRequest r;
-    r.fax_number = "1";
-    r.files = "F";
+    AddRequest r = MinimalRequest();
     int number = 0;
     std::string error;
     ASSERT_EQ(AppendItem("transitlist\\outlist", r, 1700000000, &number, &error), 0) << error;
@@ -330,9 +336,7 @@ TEST(ListToolTest, AppendRefusesAndKeepsTheList) {
   for (const auto& t : cases) {
     TempSite site;
     site.WriteFile(kOutPath, t.before);
-    AddRequest r;
-    r.fax_number = "1";
-    r.files = "F";
+    AddRequest r = MinimalRequest();
     if (t.too_long) r.recipient = std::string(65, 'r');
     int number = 0;
     std::string error;
@@ -348,9 +352,7 @@ TEST(ListToolTest, AppendThatCannotWriteTheCopyKeepsTheList) {
   const std::string before = ListBytes({3});
   site.WriteFile(kOutPath, before);
   site.MakeDir("KVS/TRANSITLIST/OUTLIST.TMP");
-  AddRequest r;
-  r.fax_number = "1";
-  r.files = "F";
+  AddRequest r = MinimalRequest();
   int number = 0;
   std::string error;
   EXPECT_EQ(AppendItem("TRANSITLIST\\OUTLIST", r, 1700000000, &number, &error), -1);

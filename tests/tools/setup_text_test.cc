@@ -7,15 +7,8 @@
 namespace faxgate::tools {
 namespace {
 
-constexpr const char kSample[] =
-    "# site setup\r\n"
-    "[admin]\r\n"
-    "  administrator   =   GATEADMIN  \r\n"
-    "incoming_fax_to = Both\r\n"
-    "\t# blanks before a comment\r\n"
-    "watchdog_minutes = -7\r\n"
-    "\r\n"
-    "[ service ]\n"
+// The first service's keys, written as the text form prints them back.
+const std::string kFaxService =
     "name = FAX\n"
     "type = FAX\n"
     "fax_number = +41 1 234 56 78\n"
@@ -23,7 +16,18 @@ constexpr const char kSample[] =
     "dial_prefix = 0\n"
     "voice_number = \"  two leading blanks\"\n"
     "cover_top = TOP\n"
-    "cover_bottom = a=b # not a comment\n"
+    "cover_bottom = a=b # not a comment\n";
+
+const std::string kSample =
+    "# site setup\r\n"
+    "[admin]\r\n"
+    "  administrator   =   GATEADMIN  \r\n"
+    "incoming_fax_to = Both\r\n"
+    "\t# blanks before a comment\r\n"
+    "watchdog_minutes = -7\r\n"
+    "\r\n"
+    "[ service ]\n" +
+    kFaxService +
     "[service]\n"
     "name = mail\n"
     "type = ems\n"
@@ -159,15 +163,8 @@ TEST(SetupTextTest, PrintsTheTextForm) {
             "printer_driver =\n"
             "watchdog_minutes = -7\n"
             "\n"
-            "[service]\n"
-            "name = FAX\n"
-            "type = FAX\n"
-            "fax_number = +41 1 234 56 78\n"
-            "max_attempts = 20\n"
-            "dial_prefix = 0\n"
-            "voice_number = \"  two leading blanks\"\n"
-            "cover_top = TOP\n"
-            "cover_bottom = a=b # not a comment\n"
+            "[service]\n" +
+            kFaxService +
             "\n"
             "[service]\n"
             "name = mail\n"

@@ -1,37 +1,22 @@
 // The real faxgate-setup and faxgate-list binaries, run in a site.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tests/support/temp_site.h"
 
 namespace {
 
+using faxgate::testing::RunShellCommand;
+using faxgate::testing::ShellQuote;
 using faxgate::testing::TempSite;
+using Result = faxgate::testing::RunResult;
 
 constexpr const char kOutPath[] = "KVS/TRANSITLIST/OUTLIST";
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
 
 // Runs a command line of the site's tools in the gateway root (the working
 // directory the site set up); "faxgate-" names are taken from the build.
@@ -49,14 +34,7 @@ Result RunTools(const TempSite& site, const std::vector<std::string>& args,
     }
   }
   site.WriteFile("stdin.txt", input);
-  cmd = "(" + cmd + ") <" + ShellQuote(site.Host("stdin.txt")) + " >" +
-        ShellQuote(site.Host("stdout.txt")) + " 2>" + ShellQuote(site.Host("stderr.txt"));
-  Result r;
-  int w = std::system(cmd.c_str());
-  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-  r.out = site.ReadFile("stdout.txt");
-  r.err = site.ReadFile("stderr.txt");
-  return r;
+  return RunShellCommand(site, "(" + cmd + ") <" + ShellQuote(site.Host("stdin.txt")));
 }
 
 // The integer after "key": in the object that starts at from.
