@@ -319,6 +319,22 @@ TEST_F(InboundRunTest, RecordsWithBadBaseNamesAreSkipped) {
   EXPECT_EQ(site_.site().ReadFile("KVS/SECRET.001"), "not a fax");
 }
 
+TEST_F(InboundRunTest, ACutRecordAtTheEndOfTheLogIsNamed) {
+  Received("GOOD", 1);
+  Received("CUT", 1);
+  const std::string cut = ReceiveRecord(StoredCsid("2"), "CUT", 1).substr(0, 40);
+  Records({ReceiveRecord(StoredCsid("1"), "GOOD", 1), cut});
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = "Receive log ends in a cut record (40 of 53 bytes): skipped";
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text)));
+  EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+  EXPECT_EQ(site_.InList().size(), 1u);
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 1 page routed")));
+  EXPECT_TRUE(site_.site().Exists("CFAX/CUT.001"));
+  EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
+}
+
 TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {
   site_.site().WriteFile("KVS/TRANSITLIST/INLIST", "short header");
   std::vector<std::string> pages = Received("RX", 2);
