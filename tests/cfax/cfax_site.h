@@ -369,6 +369,10 @@ class CfaxSite {
   std::string run_prefix_;
 };
 
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 // The console line of a text, as the programs show it.
 inline std::string Line(std::string_view tag, std::string_view text) {
   char buf[1024];

@@ -11,16 +11,13 @@ namespace {
 
 using faxgate::ListItem;
 using faxgate::testing::CfaxSite;
+using faxgate::testing::Contains;
 using faxgate::testing::Line;
 using faxgate::testing::Lines;
 using faxgate::testing::PageBytes;
 using faxgate::testing::ReceiveRecord;
 using faxgate::testing::RunResult;
 using faxgate::testing::StoredCsid;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A site with the FLIPSET stand-in whose incoming faxes go to `to`.
 void RouteSite(CfaxSite* site, const std::string& to, const std::string& driver) {
