@@ -234,7 +234,8 @@ int faxinroute(PassContext* pass) {
   // left in \CFAX needs its record on the next pass.
   bool keep_logs = false;
   unsigned char bytes[rxrec::kRecordSize];
-  while (log->Read(bytes, sizeof bytes) == sizeof bytes) {
+  size_t got = 0;
+  while ((got = log->Read(bytes, sizeof bytes)) == sizeof bytes) {
     const ReceiveRecord record = DecodeReceiveRecord(bytes);
     if (!IsPlainBaseName(record.base_name)) {
       ReportToAdmin(FormatText("Received fax with bad file name \"%.10s\" skipped",
@@ -320,6 +321,13 @@ int faxinroute(PassContext* pass) {
     writelog(&entry);
     ++documents;
     pages += record.pages;
+  }
+  // A log that ends in part of a record (the receiver stopped while writing
+  // it) goes with the others: the fax it belonged to is named, not dropped
+  // without a word.
+  if (!keep_logs && got > 0 && got < sizeof bytes) {
+    ReportToAdmin(FormatText("Receive log ends in a cut record (%u of %u bytes): skipped",
+                             static_cast<unsigned>(got), static_cast<unsigned>(sizeof bytes)));
   }
   CloseList(std::move(inlist));
   log->Close();

@@ -21,12 +21,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -35,6 +33,7 @@
 #include "dos/endian.h"
 #include "flipset/cfax_file.h"
 #include "lib/list_format.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_site.h"
 #include "tools/setup_files.h"
 
@@ -188,12 +187,6 @@ inline std::string ReceiveRecord(std::string_view stored_csid, std::string_view 
   dos::EncodeI16(r + 51, status);
   return std::string(reinterpret_cast<char*>(r), sizeof r);
 }
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class CfaxSite {
  public:
@@ -367,22 +360,7 @@ class CfaxSite {
 
   // Runs a program of the build in the gateway root.
   RunResult Run(const std::string& program, const std::vector<std::string>& args) {
-    std::string cmd = run_prefix_ + Quote(std::string(FAXGATE_BIN_DIR) + "/" + program);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd +=
-        " </dev/null >" + Quote(site_.Host("stdout.txt")) + " 2>" + Quote(site_.Host("stderr.txt"));
-    RunResult r;
-    int w = std::system(cmd.c_str());
-    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-    r.out = site_.ReadFile("stdout.txt");
-    r.err = site_.ReadFile("stderr.txt");
-    return r;
-  }
-
-  static std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return RunBuiltProgram(site_, program, args, run_prefix_);
   }
 
  private:
@@ -390,6 +368,10 @@ class CfaxSite {
   tools::SetupConfig config_;
   std::string run_prefix_;
 };
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // The console line of a text, as the programs show it.
 inline std::string Line(std::string_view tag, std::string_view text) {

@@ -11,16 +11,13 @@ namespace {
 
 using faxgate::ListItem;
 using faxgate::testing::CfaxSite;
+using faxgate::testing::Contains;
 using faxgate::testing::Line;
 using faxgate::testing::Lines;
 using faxgate::testing::PageBytes;
 using faxgate::testing::ReceiveRecord;
 using faxgate::testing::RunResult;
 using faxgate::testing::StoredCsid;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 // A site with the FLIPSET stand-in whose incoming faxes go to `to`.
 void RouteSite(CfaxSite* site, const std::string& to, const std::string& driver) {
@@ -317,6 +314,22 @@ TEST_F(InboundRunTest, RecordsWithBadBaseNamesAreSkipped) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].file_list(), "INCOMING\\1.dcx");
   EXPECT_EQ(site_.site().ReadFile("KVS/SECRET.001"), "not a fax");
+}
+
+TEST_F(InboundRunTest, ACutRecordAtTheEndOfTheLogIsNamed) {
+  Received("GOOD", 1);
+  Received("CUT", 1);
+  const std::string cut = ReceiveRecord(StoredCsid("2"), "CUT", 1).substr(0, 40);
+  Records({ReceiveRecord(StoredCsid("1"), "GOOD", 1), cut});
+  RunResult r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = "Receive log ends in a cut record (40 of 53 bytes): skipped";
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text)));
+  EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
+  EXPECT_EQ(site_.InList().size(), 1u);
+  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 1 page routed")));
+  EXPECT_TRUE(site_.site().Exists("CFAX/CUT.001"));
+  EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
 }
 
 TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {

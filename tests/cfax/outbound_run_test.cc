@@ -12,6 +12,7 @@ namespace {
 
 using faxgate::ListItem;
 using faxgate::testing::CfaxSite;
+using faxgate::testing::Contains;
 using faxgate::testing::Line;
 using faxgate::testing::Lines;
 using faxgate::testing::MakeItem;
@@ -21,10 +22,6 @@ using faxgate::testing::ReadPage;
 using faxgate::testing::RunResult;
 
 constexpr const char kDateRe[] = "[0-9]+ [A-Z][a-z]+ [0-9]{4}    [0-9]{2}:[0-9]{2}    ";
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 class OutboundRunTest : public ::testing::Test {
  protected:

@@ -13,12 +13,9 @@
 namespace {
 
 using faxgate::testing::CfaxSite;
+using faxgate::testing::Contains;
 using faxgate::testing::Line;
 using faxgate::testing::RunResult;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(SheetoutCountTest, LastDashPWithItsDigitsWins) {
   const struct {
