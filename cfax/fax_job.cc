@@ -34,19 +34,6 @@ void ClearFiles(std::string pattern) {
   if (DeleteFiles(&pattern) > 0) ShowMessagef("ERROR : %s not deleted", pattern.c_str());
 }
 
-// The comma-separated entries of a file list, empty ones left out.
-std::vector<std::string> SplitFileList(std::string_view list) {
-  std::vector<std::string> entries;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string_view::npos) comma = list.size();
-    if (comma > start) entries.emplace_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return entries;
-}
-
 // The number of a page file's extension (".003" is 3).
 unsigned PageNumber(const dos::PathParts& parts) {
   unsigned n = 0;

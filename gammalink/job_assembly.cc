@@ -84,18 +84,6 @@ int CountPages(int number) {
   return dos::FindFiles("OUTGOING\\F" + FaxNumberText(number) + "P???.TIF", dos::kAttrNormal, &found);
 }
 
-std::vector<std::string> SplitFileList(const std::string& list) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    if (comma > start) names.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return names;
-}
-
 bool WriteCoverText(const PassContext& pass, const ListItem& item, const std::string& header,
                     const std::string& footer, const std::string& own_fax, const std::string& voice,
                     const std::string& date, int total) {

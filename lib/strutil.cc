@@ -43,6 +43,18 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::vector<std::string> SplitFileList(std::string_view list) {
+  std::vector<std::string> entries;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) comma = list.size();
+    if (comma > start) entries.emplace_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return entries;
+}
+
 int MatchPrefix(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return 0;
   return EqualsIgnoreCase(text.substr(0, prefix.size()), prefix) ? 1 : 0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace faxgate {
 
@@ -40,6 +41,9 @@ std::string FormatTextV(const char* format, va_list args);
 char ToUpperAscii(char c);
 std::string ToUpperAscii(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// The comma-separated entries of an item's file list, empty ones left out.
+std::vector<std::string> SplitFileList(std::string_view list);
 
 }  // namespace faxgate
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace faxgate {
 namespace {
@@ -120,6 +121,22 @@ TEST(FormatTextTest, FormatsTextsOfAnyLength) {
   EXPECT_EQ(text.size(), 602u);
   EXPECT_EQ(text, "[" + long_name + "]");
   EXPECT_EQ(FormatText("%s", ""), "");
+}
+
+TEST(SplitFileListTest, CommasSeparateEntriesAndEmptyOnesAreLeftOut) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"A.TXT", {"A.TXT"}},
+      {"A.TXT,B.DCX", {"A.TXT", "B.DCX"}},
+      {",A.TXT,,B.DCX,", {"A.TXT", "B.DCX"}},
+      {",,", {}},
+      {" A.TXT , B", {" A.TXT ", " B"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitFileList(c.list), c.entries) << c.list;
 }
 
 }  // namespace
