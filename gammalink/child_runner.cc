@@ -58,6 +58,21 @@ std::string FirstWord(const std::string& line) {
   return line.substr(0, end);
 }
 
+// True for the name of a fax's page file: "F", digits, "P", digits, any
+// extension (F003P001.TIF, F003P001.PCX).
+bool IsFaxPageName(const std::string& page) {
+  dos::PathParts parts;
+  dos::SplitPath(page, &parts);
+  const std::string& name = parts.name;
+  const size_t p = name.find_last_of("Pp");
+  auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return p != std::string::npos && p >= 2 && (name[0] == 'F' || name[0] == 'f') &&
+         digits(std::string_view(name).substr(1, p - 1)) &&
+         digits(std::string_view(name).substr(p + 1));
+}
+
 // F003P001.TIF -> F003P*.* in the same directory: every file of that fax
 // number. A name without a "P" stands for itself.
 std::string FaxNumberPattern(const std::string& page) {
@@ -203,6 +218,13 @@ int CleanupJobFiles(std::string_view list_path) {
     }
     if (!InGatewayOutgoing(page)) {
       ShowMessagef("Page file %s is not in OUTGOING, left alone", page.c_str());
+      continue;
+    }
+    // Only a fax's page (F, its number, P, the page number) stands for the
+    // other files of its fax: any other name's pattern could take files
+    // of other jobs, their page lists among them.
+    if (!IsFaxPageName(page)) {
+      ShowMessagef("Page file %s is no page of a fax, left alone", page.c_str());
       continue;
     }
     std::string pattern = FaxNumberPattern(page);

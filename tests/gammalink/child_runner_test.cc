@@ -232,6 +232,24 @@ TEST_F(ChildRunnerTest, CleanupTouchesNothingOutsideOutgoing) {
             std::string::npos)
       << out;
 
+  // A name that is no fax page would widen into other jobs' files: the
+  // page list of a waiting job, say.
+  g_.Write("KVS/OUTGOING/WP000005.LST", "x");
+  g_.Write("KVS/OUTGOING/F005P001.TIF", "x");
+  g_.Write("KVS/OUTGOING/WP000004.LST",
+           "C:\\KVS\\OUTGOING\\WP000005.LST \r\n"
+           "C:\\KVS\\OUTGOING\\F005P001.TIF \r\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CleanupJobFiles("OUTGOING\\WP000004.LST"), 0);
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(g_.Exists("KVS/OUTGOING/WP000005.LST"));
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F005P001.TIF"));
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/WP000004.LST"));
+  EXPECT_NE(out.find(ConsoleLine("MAILHUB",
+                                 "Page file C:\\KVS\\OUTGOING\\WP000005.LST is no page of a fax, left alone")),
+            std::string::npos)
+      << out;
+
   // A job file elsewhere is not even read.
   g_.Write("KVS/SETUP/JOB.LST", "C:\\KVS\\OUTGOING\\F009P001.TIF \r\n");
   g_.Write("KVS/OUTGOING/F009P001.TIF", "x");
