@@ -137,15 +137,6 @@ void ShowSummary(int documents, int pages) {
 
 }  // namespace
 
-ReceiveRecord DecodeReceiveRecord(const unsigned char* bytes) {
-  ReceiveRecord r;
-  r.csid = dos::DecodeText(bytes + rxrec::kCsid, rxrec::kCsidWidth);
-  r.base_name = dos::DecodeText(bytes + rxrec::kBaseName, rxrec::kBaseNameWidth);
-  r.pages = dos::DecodeU16(bytes + rxrec::kPages);
-  r.status = dos::DecodeI16(bytes + rxrec::kStatus);
-  return r;
-}
-
 int NextIncomingName(std::string* name) {
   std::optional<unsigned> stored;
   if (dos::StreamPtr in = dos::Stream::Open(kNextFile, "rt")) {

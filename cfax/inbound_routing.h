@@ -10,37 +10,9 @@
 #include <string_view>
 
 #include "cfax/gateway_pass.h"
+#include "cfax/receive_record_format.h"
 
 namespace faxgate::cfax {
-
-// Receive record of \CFAX\INCOMING.CFX (53 bytes, little-endian):
-//   0  hour, minute, second, month, day, weekday, year   7 x 2
-//  14  csid        21  sending station, NUL-terminated, as received
-//  35  base_name   10  the received set \CFAX\<base>.001 ..., NUL-terminated
-//  45  pages        2  unsigned
-//  47  size         4  unsigned
-//  51  status       2  signed
-namespace rxrec {
-inline constexpr size_t kCsid = 14;
-inline constexpr size_t kCsidWidth = 21;
-inline constexpr size_t kBaseName = 35;
-inline constexpr size_t kBaseNameWidth = 10;
-inline constexpr size_t kPages = 45;
-inline constexpr size_t kSize = 47;
-inline constexpr size_t kStatus = 51;
-inline constexpr size_t kRecordSize = 53;
-static_assert(kCsid + kCsidWidth == kBaseName && kBaseName + kBaseNameWidth == kPages);
-static_assert(kPages + 2 == kSize && kSize + 4 == kStatus && kStatus + 2 == kRecordSize);
-}  // namespace rxrec
-
-struct ReceiveRecord {
-  std::string csid;
-  std::string base_name;
-  uint16_t pages = 0;
-  int16_t status = 0;
-};
-
-ReceiveRecord DecodeReceiveRecord(const unsigned char* bytes);
 
 inline constexpr const char kNextFile[] = "NEXTFILE";
 
