@@ -12,6 +12,14 @@ done
 for pkg in imagemagick netpbm; do
   have "$pkg" || need="$need $pkg"
 done
+# The board substitutes: fax TIFF, text through a real font, PostScript and
+# PDF through ghostscript, PNG previews, the T.30 fax engine; the status
+# page's HTTP library; poppler's tools and libtiff's tools check printed
+# pages in the tests; chromium drives the status page's browser test.
+for pkg in libtiff-dev libtiff-tools libfreetype-dev fonts-dejavu-core ghostscript libpng-dev \
+           libspandsp-dev libcpp-httplib-dev poppler-utils chromium chromium-driver pkg-config; do
+  have "$pkg" || need="$need $pkg"
+done
 if [ -n "$need" ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
