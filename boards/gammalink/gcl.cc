@@ -248,7 +248,7 @@ void Interpreter::OpenLog(const std::string& rest) {
   if (!ParseNumber(TakeWord(&path), 0, 9, &level) || path.empty()) {
     return Fail(kGclBadValue, "LOG needs a level 0 to 9 and a file name");
   }
-  log_ = dos::Stream::Open(path, "at");
+  log_ = dos::Stream::Open(path, "wt");
   if (!log_) return Fail(kGclLogFailed, "cannot write the log " + path);
 }
 

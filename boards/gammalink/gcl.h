@@ -14,7 +14,7 @@
 //   NOTIFY n               the job's notify number, -32768..32767
 //   RETRY n                calls in all when a call fails, 0..50 (0 as 1)
 //   DOS DEL path           deletes a file (a missing one is no error)
-//   LOG level path         writes the run's log to path (level 0..9)
+//   LOG level path         writes the run's log to path, emptied first (level 0..9)
 //   IF INQERROR ... [ELSE ...] ENDIF   runs the lines when an error was met
 //   INQERROR               shows the current status on the output
 //   RUN path               runs the lines of another script as part of this
