@@ -37,6 +37,7 @@ class BoardSite {
     site_.MakeDir("KVS/OUTGOING");
   }
   TempSite& site() { return site_; }
+  const TempSite& site() const { return site_; }
 
   // Writes pages as a fax TIFF at a path relative to the drive root.
   void WriteTiff(const std::string& rel, const std::vector<boards::FaxPage>& pages) {
