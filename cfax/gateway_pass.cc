@@ -123,7 +123,9 @@ int RunPass(PassContext* pass) {
   pass->next_inlist_number = NextItemNumber(kInList);
   ShowMessage("Waiting for incoming");
   faxinroute(pass);
-  if (ListServices(&pass->fax_services, kClassFax) == -1) return kExitNoFaxService;
+  const int listed = ListServices(&pass->fax_services, kClassFax);
+  if (Result fault = SetupFault(); !fault) return fault.ExitStatus();
+  if (listed == -1) return kExitNoFaxService;
   RewriteOutList(pass);
   std::string outgoing = "outgoing\\*.*";
   DeleteFiles(&outgoing);
@@ -132,7 +134,7 @@ int RunPass(PassContext* pass) {
 
 int MailhubMain(int argc, char** argv) {
   if (dos::InitPlatform(kTag) != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
   bool short_banner = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -143,11 +145,10 @@ int MailhubMain(int argc, char** argv) {
   SetNoticeSuppressed(short_banner);
   SetBanner(kVersion, kTag, kEdition);
   PrintBanner();
-  CheckDriver(kSendProgram);
-  CheckDriver(kViewProgram);
-  CheckDriver(kPrintProgram);
-  CheckDriver(kConvertProgram);
-  CheckDiskSpace();
+  for (const char* program : {kSendProgram, kViewProgram, kPrintProgram, kConvertProgram}) {
+    if (Result found = CheckDriver(program); !found) return found.ExitStatus();
+  }
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   if (DebugOn()) std::printf("Debug enabled\n");
   if (VerboseOn()) std::printf("Verbose enabled\n");
   PassContext pass;

@@ -93,7 +93,9 @@ int RunPass(PassContext* pass) {
   GetIncomingFaxTo(&pass->incoming_fax_to);
   pass->gateway_root = CurrentGatewayRoot();
   pass->fax_services.clear();
-  if (ListServices(&pass->fax_services, kFaxClass) != 0) std::exit(kExitNoFaxService);
+  const int listed = ListServices(&pass->fax_services, kFaxClass);
+  if (Result fault = SetupFault(); !fault) return fault.ExitStatus();
+  if (listed != 0) return kExitNoFaxService;
 
   // The Sent, Control Done and Received flushes take what they copy out of
   // the board: each is run only when this pass can deal with its records.
@@ -125,7 +127,7 @@ int RunPass(PassContext* pass) {
 
 int RunMailhub(int argc, char** argv) {
   if (dos::InitPlatform("MAILHUB") != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
   PassContext pass;
   RunnerSettings runner;
@@ -152,16 +154,15 @@ int RunMailhub(int argc, char** argv) {
   if (VerboseOn()) std::printf("Verbose enabled\n");
   pass.board_user = kBoardUser;
 
-  CheckDriver(kGclProgram);
-  CheckDriver(kFaxcProgram);
-  CheckDriver(kFaxwProgram);
-  CheckDriver(kGfqflushProgram);
-  CheckDiskSpace();
+  for (const char* program : {kGclProgram, kFaxcProgram, kFaxwProgram, kGfqflushProgram}) {
+    if (Result found = CheckDriver(program); !found) return found.ExitStatus();
+  }
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
 
   if (runner.keep_child_output) std::printf("Spawned file stdout enabled\n");
   if (pass.quality) std::printf("Quality file cleanup enabled\n");
 
-  RunPass(&pass);
+  if (int status = RunPass(&pass); status != 0) return status;
   ShowMessage("End execution.");
   return 0;
 }

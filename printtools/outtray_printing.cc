@@ -101,7 +101,7 @@ void PrintNextFax() {
 
 int RunOuttray(int argc, char** argv) {
   if (dos::InitPlatform("OUTTRAY") != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
   gammalink::RunnerSettings runner;
   runner.report_missing = false;
@@ -120,8 +120,8 @@ int RunOuttray(int argc, char** argv) {
   SetNoticeSuppressed(short_banner);
   SetBanner("Version 2.3", "OUTTRAY", " ");
   PrintBanner();
-  CheckDriver(gammalink::kFaxpProgram);
-  CheckDiskSpace();
+  if (Result found = CheckDriver(gammalink::kFaxpProgram); !found) return found.ExitStatus();
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   PrintNextFax();
   ShowMessage("End execution.");
   return 0;

@@ -45,7 +45,8 @@ int ParsePrintCount(std::string_view joined) {
 
 int RunPrintProgram(std::string_view program, const std::vector<std::string>& args) {
   while (dos::KeyWaiting()) dos::ReadKey();
-  ArmWatchdog(GetWatchdogMinutes());
+  // A watchdog that fails now is shown; the fax is printed all the same.
+  ArmWatchdog(GetWatchdogMinutes()).IgnoreError();
   return SpawnAndWait(program, args);
 }
 
@@ -102,7 +103,7 @@ int PrintFaxQueue(int count) {
 
 int SheetoutMain(int argc, char** argv) {
   if (dos::InitPlatform(kTag) != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
   SetBanner(kVersion, kTag, kEdition);
   SetDebug(false);
   SetVerbose(false);
@@ -121,8 +122,8 @@ int SheetoutMain(int argc, char** argv) {
   int count = ParsePrintCount(joined);
   Debug("Printing %d files\n", count);
   PrintBanner();
-  CheckDriver(cfax::kPrintProgram);
-  CheckDiskSpace();
+  if (Result found = CheckDriver(cfax::kPrintProgram); !found) return found.ExitStatus();
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   PrintFaxQueue(count);
   ShowMessage("End execution\n");
   return 0;
