@@ -16,6 +16,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
 #include "lib/transit_list.h"
@@ -136,12 +137,12 @@ int MailhubMain(int argc, char** argv) {
   if (dos::InitPlatform(kTag) != 0) return 1;
   if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
   bool short_banner = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-  }
+  bool debug = false;
+  bool verbose = false;
+  const SwitchRule switches[] = {{"/d", &debug}, {"/v", &verbose}, {"/b", &short_banner}};
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  if (debug) SetDebug(true);
+  if (verbose) SetVerbose(true);
   SetNoticeSuppressed(short_banner);
   SetBanner(kVersion, kTag, kEdition);
   PrintBanner();
@@ -151,6 +152,7 @@ int MailhubMain(int argc, char** argv) {
   if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   if (DebugOn()) std::printf("Debug enabled\n");
   if (VerboseOn()) std::printf("Verbose enabled\n");
+  ShowUnknownSwitches(unknown);
   PassContext pass;
   int status = RunPass(&pass);
   if (status != kExitDone) return status;

@@ -18,6 +18,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/trace_log.h"
 #include "lib/transit_list.h"
 #include "lib/watchdog.h"
@@ -132,19 +133,21 @@ int RunMailhub(int argc, char** argv) {
   PassContext pass;
   RunnerSettings runner;
   bool short_banner = false;
-  SetDebug(false);
-  SetVerbose(false);
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/g")) runner.keep_child_output = true;
-    if (MatchPrefix(arg, "/q")) pass.quality = true;
-    if (MatchPrefix(arg, "/r")) pass.board_retries = true;
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-    if (MatchPrefix(arg, "/s")) pass.own_receive_only = true;
-    if (MatchPrefix(arg, "/t")) pass.keep_tiff_pages = true;
-  }
+  bool debug = false;
+  bool verbose = false;
+  const SwitchRule switches[] = {
+      {"/d", &debug},
+      {"/v", &verbose},
+      {"/g", &runner.keep_child_output},
+      {"/q", &pass.quality},
+      {"/r", &pass.board_retries},
+      {"/b", &short_banner},
+      {"/s", &pass.own_receive_only},
+      {"/t", &pass.keep_tiff_pages},
+  };
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  SetDebug(debug);
+  SetVerbose(verbose);
   SetRunnerSettings(runner);
 
   SetNoticeSuppressed(short_banner);
@@ -152,6 +155,7 @@ int RunMailhub(int argc, char** argv) {
   PrintBanner();
   if (DebugOn()) std::printf("Debug enabled\n");
   if (VerboseOn()) std::printf("Verbose enabled\n");
+  ShowUnknownSwitches(unknown);
   pass.board_user = kBoardUser;
 
   for (const char* program : {kGclProgram, kFaxcProgram, kFaxwProgram, kGfqflushProgram}) {
