@@ -14,6 +14,7 @@
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/fileops.h"
+#include "dos/host_file.h"
 #include "dos/resolve.h"
 #include "gammalink/toolset.h"
 #include "lib/fileutil.h"
@@ -183,6 +184,14 @@ int CallResultCode(CallOutcome outcome) {
 
 Result SendDueJobs(const WorkOptions& options, int* jobs_sent) {
   *jobs_sent = 0;
+  // Two work runs at once would both dial the same job: the lock on \GAMMA
+  // is held for the whole run (the store's own lock only while it changes).
+  dos::HostDirectoryLock work_lock;
+  std::string store_dir;
+  if (!dos::ToHostPath(kStoreDir, &store_dir) || work_lock.Lock(store_dir, false) != 0) {
+    std::printf("Another work run is sending: nothing done\n");
+    return Result::Ok();
+  }
   QueueStore store;
   {
     StoreLock lock;
