@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "boards/gammalink/fax_files.h"
+#include "boards/gammalink/job_pages.h"
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
 #include "dos/fileops.h"
@@ -103,6 +104,7 @@ bool FaxpsSwitch(std::string_view s, Options* o) {
 
 Options DefaultsOf(Converter c) {
   Options o;
+  o.layout = BoardTextLayout();
   switch (c) {
     case Converter::kFaxc: o.kind = DocumentKind::kBoardFax; break;
     case Converter::kFaxw: o.kind = DocumentKind::kText; break;
@@ -115,10 +117,6 @@ Options DefaultsOf(Converter c) {
     case Converter::kFaxa: o.kind = DocumentKind::kAutoCad; break;
     case Converter::kFaxv: o.kind = DocumentKind::kHpgl; break;
   }
-  // Graphics references in the gateway's text name DOS paths.
-  o.layout.resolve_reference = [](std::string_view reference, std::string* host_path) {
-    return dos::ToHostPath(reference, host_path);
-  };
   return o;
 }
 

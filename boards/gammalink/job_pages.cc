@@ -23,6 +23,14 @@ std::string FirstWord(const std::string& line) {
 
 }  // namespace
 
+TextLayout BoardTextLayout() {
+  TextLayout layout;
+  layout.resolve_reference = [](std::string_view reference, std::string* host_path) {
+    return dos::ToHostPath(reference, host_path);
+  };
+  return layout;
+}
+
 Result ListPageFiles(const std::string& list_path, std::vector<std::string>* files) {
   files->clear();
   if (!FileExists(list_path)) return Result::Error(kGclFileNotFound, "page list " + list_path + " is missing");
@@ -55,13 +63,8 @@ Result ReadPageFile(const std::string& path, std::vector<FaxPage>* pages) {
   if (kind == DocumentKind::kUnknown) {
     return Result::Error(kGclFileUnreadable, "page file " + path + " is no fax page, image or text");
   }
-  TextLayout layout;
-  // Graphics references in the gateway's text name DOS paths.
-  layout.resolve_reference = [](std::string_view reference, std::string* host_path) {
-    return dos::ToHostPath(reference, host_path);
-  };
   std::vector<FaxPage> read;
-  Result r = ReadDocument(host, kind, layout, &read);
+  Result r = ReadDocument(host, kind, BoardTextLayout(), &read);
   if (!r) return Result::Error(kGclFileUnreadable, "page file " + path + ": " + r.what());
   for (FaxPage& page : read) pages->push_back(FitToFaxWidth(page));
   return Result::Ok();

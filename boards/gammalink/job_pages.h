@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "boards/pages/documents.h"
 #include "boards/pages/fax_page.h"
 #include "lib/result.h"
 
 namespace faxgate::boards::gamma {
+
+// The board's text layout: graphics references name DOS paths.
+TextLayout BoardTextLayout();
 
 // The page files of a page list, in sending order. Error codes are board
 // statuses: kGclFileNotFound when the list or a page is missing,

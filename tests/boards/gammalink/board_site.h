@@ -26,6 +26,13 @@ inline boards::FaxPage MarkedPage(int seed, boards::Resolution res = boards::Res
   return p;
 }
 
+inline bool HasInk(const boards::FaxPage& p) {
+  for (unsigned char c : p.bits) {
+    if (c) return true;
+  }
+  return false;
+}
+
 inline bool SamePixels(const boards::FaxPage& a, const boards::FaxPage& b) {
   return a.width == b.width && a.height == b.height && a.bits == b.bits;
 }

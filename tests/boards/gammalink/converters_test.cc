@@ -29,12 +29,6 @@ std::vector<FaxPage> ReadAs(const BoardSite& b, const std::string& rel, Document
   return pages;
 }
 
-bool HasInk(const FaxPage& p) {
-  for (unsigned char c : p.bits) {
-    if (c) return true;
-  }
-  return false;
-}
 
 class ConvertersTest : public ::testing::Test {
  protected:

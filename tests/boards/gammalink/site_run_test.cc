@@ -28,9 +28,6 @@ using namespace boards;
 constexpr const char* kBoardPrograms[] = {"GCL.EXE",  "GFQFLUSH.EXE", "FAXC.EXE", "FAXW.EXE", "FAXPCL.EXE",
                                           "FAXPS.EXE", "FAXE.EXE",    "FAXA.EXE", "FAXV.EXE", "FAXP.EXE"};
 
-bool HasInk(const FaxPage& p) {
-  return std::any_of(p.bits.begin(), p.bits.end(), [](unsigned char c) { return c != 0; });
-}
 
 // True when the page holds the image's rows, one after another, from its
 // left edge.
