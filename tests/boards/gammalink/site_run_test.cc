@@ -181,6 +181,29 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
+TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
+  WritePcxFile("KVS/LOGO.PCX", MarkedPage(2, Resolution::kFine, 60));
+  std::string letter;
+  for (int i = 1; i <= 80; ++i) letter += "Line " + std::to_string(i) + " of a long letter\r\n";
+  g_.Write("KVS/LONG.TXT", letter);
+  g_.WriteOutlist({Item(3, "LONG.TXT", "F", "555 0009")});  // F: fine
+  Pass({"/q"});
+  ASSERT_EQ(g_.Outlist()[0].status(), kStatusSubmitted) << g_.Outlist()[0].notice_text();
+  EXPECT_NE(g_.Read("KVS/COVER.DOC").find("PAGE:    1 of 3 "), std::string::npos) << g_.Read("KVS/COVER.DOC");
+  Work();
+  Pass({"/q"});
+  EXPECT_EQ(g_.Outlist()[0].status(), kStatusSent) << g_.Outlist()[0].notice_text();
+  std::vector<FaxPage> pages = RemotePages("05550009");
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].resolution, Resolution::kStandard);  // the cover, as the gateway asks
+  EXPECT_TRUE(ContainsRows(pages[0], ToResolution(MarkedPage(2, Resolution::kFine, 60), Resolution::kStandard)) ||
+              ContainsRows(pages[0], MarkedPage(2, Resolution::kFine, 60)));
+  for (size_t i = 1; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].resolution, Resolution::kFine) << i;
+    EXPECT_TRUE(HasInk(pages[i])) << i;
+  }
+}
+
 TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
   Config("055501 = busy 1, csid \"REMOTE ONE\"\n");
   g_.Write("KVS/NOTE.TXT", "Please call back.\r\n");
