@@ -80,15 +80,23 @@ int Print(const std::vector<std::string>& command, const std::string& fax, const
   std::vector<std::string> argv = command;
   argv.push_back(host);
   dos::HostCommandResult result;
-  int rc = dos::RunHostCommand(argv, &result);
-  dos::DeleteFile(path);
-  if (rc != 0) {
-    std::printf("FAXP: cannot start %s\n", command[0].c_str());
-    return kPrintFailed;
-  }
-  if (result.signal != 0 || result.exit_status != 0) {
-    std::printf("FAXP: %s failed with status %d\n", command[0].c_str(),
-                result.signal != 0 ? 128 + result.signal : result.exit_status);
+  bool started = dos::RunHostCommand(argv, &result) == 0;
+  if (started && result.signal == 0 && result.exit_status == 0) {
+    dos::DeleteFile(path);
+  } else {
+    if (started) {
+      std::printf("FAXP: %s failed with status %d\n", command[0].c_str(),
+                  result.signal != 0 ? 128 + result.signal : result.exit_status);
+    } else {
+      std::printf("FAXP: cannot start %s\n", command[0].c_str());
+    }
+    // The print queue drops the fax whatever we say: its pages stay here.
+    std::string kept = EnsureDir(kPrintedDir) ? FreeName(kPrintedDir, fax) : std::string();
+    if (!kept.empty() && dos::RenameFile(path, kept) == 0) {
+      std::printf("FAXP: the fax is kept as %s\n", kept.c_str());
+    } else {
+      std::printf("FAXP: the fax is kept as %s\n", path.c_str());
+    }
     return kPrintFailed;
   }
   std::printf("FAXP: %d pages printed by %s\n", static_cast<int>(pages.size()), command[0].c_str());

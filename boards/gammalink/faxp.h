@@ -8,8 +8,10 @@
 // site's BOARD.CFG (the PDF's path added as its last argument, started
 // without a shell). Without a print command the PDF is kept as
 // \PRINTED\<fax>.PDF under the drive root (a number added when that name is
-// taken). -g and -m (the print driver) are accepted and change nothing;
-// other switches are named on the output and otherwise ignored.
+// taken); so is the PDF of a print command that fails or cannot be
+// started, since the print queue drops the fax either way. -g and -m (the
+// print driver) are accepted and change nothing; other switches are named
+// on the output and otherwise ignored.
 //
 // Exit status: 0 printed; 1 bad command line; 2 a page cannot be read; 3
 // the PDF cannot be written or the print command failed; 4 BOARD.CFG

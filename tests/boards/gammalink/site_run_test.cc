@@ -322,6 +322,9 @@ TEST_F(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   r = g_.Outtray();
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("ERROR: FAXP returned error = 3, check printer status."), std::string::npos) << r.out;
+  // The queue drops the fax; its pages are kept for a later print.
+  EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A011P001.TIF"));
+  EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A011.PDF"), 1);
 }
 
 }  // namespace
