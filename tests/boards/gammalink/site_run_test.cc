@@ -204,6 +204,25 @@ TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
   }
 }
 
+TEST_F(SiteRunTest, BadPatchFileRejectsTheFaxWithTheBoardStatus) {
+  g_.Write("KVS/NOTE.TXT", "A note.\r\n");
+  g_.Write("KVS/PATCH.GCL", "PRIORITY 5\r\nSPEED FAST\r\n");
+  g_.WriteOutlist({Item(4, "NOTE.TXT", "P0", "555 0010")});
+  Pass();
+  std::vector<ListItem> items = g_.Outlist();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].status(), kStatusRejected);
+  EXPECT_EQ(items[0].notice_text(),
+            "Task submission error at gateway.|  Error 4001 - Contact your Communications Administrator for details"
+            "|Please contact your Communications Administrator.");
+  EXPECT_NE(g_.Read("KVS/GCLTALK.LOG").find("unknown command SPEED"), std::string::npos) << g_.Read("KVS/GCLTALK.LOG");
+  EXPECT_NE(g_.Read("KVS/ERRCODE.LOG").find("Current status: 4001"), std::string::npos);
+  // Nothing was queued, and the job's files are gone.
+  Work();
+  EXPECT_FALSE(g_.Exists("REMOTE"));
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
+}
+
 TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
   Config("055501 = busy 1, csid \"REMOTE ONE\"\n");
   g_.Write("KVS/NOTE.TXT", "Please call back.\r\n");
