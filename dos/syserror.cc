@@ -17,6 +17,8 @@ std::string ErrorText(int error) {
   return std::string(view);
 }
 
+int LastErrorNumber() { return errno; }
+
 std::string LastErrorText() { return ErrorText(errno); }
 
 }  // namespace dos

@@ -9,6 +9,10 @@ namespace dos {
 // The text for an error number; "Unknown error" when there is none.
 std::string ErrorText(int error);
 
+// The current errno, for a caller outside this layer that keeps it in its
+// result.
+int LastErrorNumber();
+
 // The text for the current errno.
 std::string LastErrorText();
 
