@@ -15,7 +15,7 @@ int MakeHostDirectories(const std::string& path);
 bool HostIsDirectory(const std::string& path);
 // True when something (a file, a folder, a link, even a broken one) has
 // that name.
-bool HostPathExists(const std::string& path);
+bool HostEntryExists(const std::string& path);
 
 // Size and modification time (nanoseconds since 1970) of a file, so a
 // reader can tell whether it changed. 0, or -1 with errno set.
