@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "boards/line/board_settings.h"
+#include "boards/pages/documents.h"
 #include "boards/pages/fax_page.h"
 #include "boards/pages/page_files.h"
 #include "tests/cfax/cfax_site.h"
@@ -97,10 +98,9 @@ class BoardSite : public CfaxSite {
   // A PCX of the picture made by netpbm, at the vertical resolution given.
   void WritePcx(const std::string& relative, const Picture& p, int vertical_dpi) {
     site().WriteFile("pic.pbm", PbmBytes(p));
-    RunResult r = RunShellCommand(site(), "ppmtopcx " + ShellQuote(site().Host("pic.pbm")) +
-                                              " >" + ShellQuote(site().Host(relative)));
+    RunResult r = RunShellCommand(site(), "ppmtopcx " + ShellQuote(site().Host("pic.pbm")));
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string pcx = site().ReadFile(relative);
+    std::string pcx = r.out;
     ASSERT_GE(pcx.size(), 128u);
     pcx[12] = static_cast<char>(204);  // horizontal dpi
     pcx[13] = 0;

@@ -109,9 +109,9 @@ TEST_F(ConvertTest, GenericSwitchReadsTheKindTheContentShows) {
   EXPECT_TRUE(HoldsPicture(Pages()[0], picture));
 
   RunResult tiff = faxgate::testing::RunShellCommand(
-      site_.site(), "pnmtotiff -g4 " + faxgate::testing::ShellQuote(site_.site().Host("pic.pbm")) +
-                        " >" + faxgate::testing::ShellQuote(site_.site().Host("CFAX/TMP~FILE.$$$")));
+      site_.site(), "pnmtotiff -g4 " + faxgate::testing::ShellQuote(site_.site().Host("pic.pbm")));
   ASSERT_EQ(tiff.status, 0) << tiff.err;
+  Document(tiff.out);
   ASSERT_EQ(Convert("/g", "").status, 0);
   ASSERT_EQ(Pages().size(), 1u);
   EXPECT_TRUE(HoldsPicture(Pages()[0], picture));

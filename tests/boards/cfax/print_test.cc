@@ -112,10 +112,14 @@ TEST(CfaxViewTest, RendersEveryPageAsPng) {
   RunResult r = site.RunBoard("CFAX", "CFAXVIEW.EXE", {"\\CFAX\\RX.001"});
   ASSERT_EQ(r.status, 0) << r.err;
   // A standard page's rows are doubled for the screen.
-  for (const char* png : {"CFAX/RX-1.PNG", "CFAX/RX-2.PNG"}) {
+  const struct {
+    const char* png;
+    const char* size;
+  } cases[] = {{"CFAX/RX-1.PNG", "1728 60"}, {"CFAX/RX-2.PNG", "1728 30"}};
+  for (const auto& c : cases) {
     RunResult info = RunShellCommand(site.site(), "identify -format '%w %h' " +
-                                                      ShellQuote(site.site().Host(png)));
-    EXPECT_EQ(info.out, "1728 60") << png << info.err;
+                                                      ShellQuote(site.site().Host(c.png)));
+    EXPECT_EQ(info.out, c.size) << c.png << info.err;
   }
   EXPECT_NE(site.RunBoard("CFAX", "CFAXVIEW.EXE", {"\\CFAX\\NONE"}).status, 0);
 }

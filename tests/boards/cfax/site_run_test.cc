@@ -165,6 +165,7 @@ TEST_F(SiteRunTest, ColourDcxPagesStayRefused) {
   // ImageMagick writes DCX pages of three 8-bit planes, which the
   // converter refuses; the item ends with the converter's error.
   site_.site().WriteFile("pic.pbm", faxgate::testing::PbmBytes(TestPicture(100, 50)));
+  site_.site().MakeDir("KVS/DOCS");
   RunResult made = faxgate::testing::RunShellCommand(
       site_.site(), "convert " + faxgate::testing::ShellQuote(site_.site().Host("pic.pbm")) + " " +
                         faxgate::testing::ShellQuote(site_.site().Host("KVS/DOCS/0070.DCX")));
