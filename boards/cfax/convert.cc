@@ -9,6 +9,7 @@
 #include "boards/cfax/page_set.h"
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
+#include "dos/dospath.h"
 #include "dos/resolve.h"
 #include "lib/fax_paths.h"
 #include "lib/fileutil.h"
@@ -19,6 +20,7 @@ namespace faxgate::boards::cfax {
 namespace {
 
 constexpr const char kTag[] = "CONVERT";
+constexpr const char kGatewayRoot[] = "\\KVS";
 
 struct TypeSwitch {
   const char* text;
@@ -59,15 +61,25 @@ int StatusOf(const Result& r) {
   }
 }
 
+// A graphics reference is a DOS path of the site. CONVERT runs in \CFAX
+// while the documents come from the gateway root, so a relative reference
+// that is not found there is looked for in the gateway root.
+bool ResolveReference(std::string_view reference, std::string* host) {
+  const std::string ref(reference);
+  const bool relative = !ref.empty() && !dos::IsSeparator(ref[0]) &&
+                        !(ref.size() > 1 && ref[1] == ':');
+  if (relative && !FileExists(ref) && FileExists(std::string(kGatewayRoot) + "\\" + ref)) {
+    return dos::ToHostPath(std::string(kGatewayRoot) + "\\" + ref, host);
+  }
+  return dos::ToHostPath(ref, host);
+}
+
 TextLayout LayoutFor(Resolution resolution) {
   TextLayout layout;
   layout.resolution = resolution;
   layout.lines_per_inch = 6;
   layout.lines_per_page = 66;
-  // Graphics references in the text are DOS paths of the site.
-  layout.resolve_reference = [](std::string_view reference, std::string* host) {
-    return dos::ToHostPath(reference, host);
-  };
+  layout.resolve_reference = ResolveReference;
   if (const char* font = std::getenv("FAXGATE_FONT")) layout.font_path = font;
   return layout;
 }

@@ -10,7 +10,9 @@
 // image doubled); /s, or none, sets text at 98 lines an inch and keeps
 // every image page at its own resolution. Images keep their pixels.
 //
-// Text is set 66 lines a page, 10 characters an inch, long lines wrapped.
+// Text is set 66 lines a page, 10 characters an inch, long lines wrapped;
+// a "@/path@/" graphics reference names a DOS path, a relative one found in
+// \CFAX or else in the gateway root \KVS.
 // Its font is DejaVu Sans Mono, or the file FAXGATE_FONT names.
 #ifndef FAXGATE_BOARDS_CFAX_CONVERT_H_
 #define FAXGATE_BOARDS_CFAX_CONVERT_H_

@@ -59,6 +59,14 @@ inline long Ink(const boards::FaxPage& page) {
   return n;
 }
 
+// Black pixels of rows [from, to) of a page.
+inline long InkIn(const boards::FaxPage& page, int from, int to) {
+  long n = 0;
+  for (int y = from; y < to && y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) n += page.pixel(x, y);
+  return n;
+}
+
 // True when the page holds the picture at its top left and is white
 // everywhere else.
 inline bool HoldsPicture(const boards::FaxPage& page, const Picture& p) {
@@ -73,12 +81,13 @@ inline bool HoldsPicture(const boards::FaxPage& page, const Picture& p) {
   return outside == 0;
 }
 
-// True when the page's top left holds the picture (whatever is below it).
-inline bool StartsWithPicture(const boards::FaxPage& page, const Picture& p) {
-  if (page.width < p.width || page.height < p.height) return false;
+// True when the page holds the picture at its left edge from row top on
+// (whatever else it holds).
+inline bool StartsWithPicture(const boards::FaxPage& page, const Picture& p, int top = 0) {
+  if (page.width < p.width || page.height < top + p.height) return false;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x)
-      if (page.pixel(x, y) != p.at(x, y)) return false;
+      if (page.pixel(x, top + y) != p.at(x, y)) return false;
   return true;
 }
 

@@ -99,6 +99,14 @@ TEST_F(CfaxsendTest, DamagedBoardSettingsGiveNoDialTone) {
   EXPECT_NE(r.err.find("BOARD.CFG"), std::string::npos) << r.err;
 }
 
+TEST_F(CfaxsendTest, ACallTheLineCannotCarryIsAborted) {
+  // The remotes' folder cannot be made: the call breaks off on this side.
+  site_.site().WriteFile("REMOTE", "a file in the way");
+  RunResult r = Send("5551234");
+  EXPECT_EQ(r.status, 10);
+  EXPECT_FALSE(r.err.empty());
+}
+
 TEST_F(CfaxsendTest, EverySendAddsALineToTheSendLog) {
   site_.Board("[line]\nline = rules\n5550006 = busy\n");
   ASSERT_EQ(Send("5551234").status, 0);

@@ -66,6 +66,31 @@ TEST_F(ConvertTest, TextBecomesSheetsAtTheRequestedResolution) {
   }
 }
 
+TEST_F(ConvertTest, TextInkStandsWhereTheLinesAre) {
+  // Three short lines at 6 lines an inch: ink in the top inch and a half,
+  // none below; a graphics reference relative to the gateway root puts
+  // the picture under them.
+  const Picture picture = TestPicture(240, 90);
+  Document("ONE\r\nTWO\r\nTHREE\r\n");
+  ASSERT_EQ(Convert("/t", "/s").status, 0);
+  FaxPage page = Pages().at(0);
+  EXPECT_GT(faxgate::testing::InkIn(page, 0, 150), 500);
+  EXPECT_EQ(faxgate::testing::InkIn(page, 150, page.height), 0);
+
+  site_.WritePcx("KVS/DOCS/LOGO.PCX", picture, 98);
+  Document("ONE\r\n@/DOCS\\LOGO.PCX@/\r\nTHREE\r\n");
+  RunResult r = Convert("/t", "/s");
+  ASSERT_EQ(r.status, 0) << r.err;
+  page = Pages().at(0);
+  bool found = false;
+  for (int y = 0; y + picture.height <= page.height && !found; ++y)
+    found = faxgate::testing::StartsWithPicture(page, picture, y);
+  EXPECT_TRUE(found) << "the referenced picture is not on the page";
+
+  Document("@/DOCS\\NONE.PCX@/\r\n");
+  EXPECT_NE(Convert("/t", "/s").status, 0);
+}
+
 TEST_F(ConvertTest, ImagesKeepTheirPixels) {
   const Picture picture = TestPicture(300, 120);
   // A standard PCX, converted standard: the same pixels at the top left.

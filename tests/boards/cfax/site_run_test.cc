@@ -85,10 +85,8 @@ TEST_F(SiteRunTest, EveryKindOfAttachmentIsSent) {
   std::vector<FaxPage> letter = site_.RemotePages("95550001", 1);
   ASSERT_EQ(letter.size(), 2u);
   EXPECT_TRUE(StartsWithPicture(letter[0], logo));
-  FaxPage below = letter[0];
-  below.bits.erase(below.bits.begin(), below.bits.begin() + 60L * below.row_bytes());
-  below.height -= 60;
-  EXPECT_GT(Ink(below), 1000) << "no cover text under the logo";
+  EXPECT_GT(faxgate::testing::InkIn(letter[0], logo.height, letter[0].height), 1000)
+      << "no cover text under the logo";
   EXPECT_EQ(letter[0].height, 11 * 98);
   EXPECT_GT(Ink(letter[1]), 1000);
 
