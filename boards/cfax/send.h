@@ -2,7 +2,10 @@
 // the absolute path of a job without extension (its pages are <job>.001,
 // .002, ...) and the dial string, it sends every page of the job through
 // the site's line and ends when the call is over, with the board's result
-// code. Each send adds one line to the send log \CFAX\OUTLOG.CFX.
+// code. Each send adds one text line to the send log \CFAX\OUTLOG.CFX
+// (nothing of the gateway reads it): date and time, dial string, job,
+// "<delivered> of <pages> pages", line seconds, "result <code>" and the
+// remote's CSID.
 #ifndef FAXGATE_BOARDS_CFAX_SEND_H_
 #define FAXGATE_BOARDS_CFAX_SEND_H_
 

@@ -91,37 +91,39 @@ TEST_F(ConvertTest, TextInkStandsWhereTheLinesAre) {
   EXPECT_NE(Convert("/t", "/s").status, 0);
 }
 
+// The picture with every row twice.
+Picture DoubledRows(const Picture& p) {
+  Picture d{p.width, 2 * p.height, {}};
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < p.width; ++x) d.black.push_back(p.at(x, y / 2));
+  return d;
+}
+
 TEST_F(ConvertTest, ImagesKeepTheirPixels) {
   const Picture picture = TestPicture(300, 120);
-  // A standard PCX, converted standard: the same pixels at the top left.
-  site_.WritePcx("CFAX/TMP~FILE.$$$", picture, 98);
-  ASSERT_EQ(Convert("/p", "/s").status, 0);
-  std::vector<FaxPage> pages = Pages();
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].resolution, Resolution::kStandard);
-  EXPECT_EQ(pages[0].width, 1728);
-  EXPECT_TRUE(HoldsPicture(pages[0], picture));
-
-  // A fine PCX stays fine on a standard conversion: no row is lost.
-  site_.WritePcx("CFAX/TMP~FILE.$$$", picture, 196);
-  ASSERT_EQ(Convert("/p", "/s").status, 0);
-  pages = Pages();
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].resolution, Resolution::kFine);
-  EXPECT_TRUE(HoldsPicture(pages[0], picture));
-
-  // A standard one converted fine has every row twice.
-  site_.WritePcx("CFAX/TMP~FILE.$$$", picture, 98);
-  ASSERT_EQ(Convert("/p", "/f").status, 0);
-  pages = Pages();
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].resolution, Resolution::kFine);
-  ASSERT_GE(pages[0].height, 2 * picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      ASSERT_TRUE(pages[0].pixel(x, 2 * y) == picture.at(x, y) &&
-                  pages[0].pixel(x, 2 * y + 1) == picture.at(x, y))
-          << x << "," << y;
+  const struct {
+    int dpi;
+    std::string resolution;
+    Resolution expected;
+    bool doubled;
+  } cases[] = {
+      {98, "/s", Resolution::kStandard, false},
+      // A fine PCX stays fine on a standard conversion: no row is lost.
+      {196, "/s", Resolution::kFine, false},
+      // A standard one converted fine has every row twice.
+      {98, "/f", Resolution::kFine, true},
+      {196, "/f", Resolution::kFine, false},
+  };
+  for (const auto& c : cases) {
+    site_.WritePcx("CFAX/TMP~FILE.$$$", picture, c.dpi);
+    ASSERT_EQ(Convert("/p", c.resolution).status, 0);
+    std::vector<FaxPage> pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].resolution, c.expected) << c.dpi << c.resolution;
+    EXPECT_EQ(pages[0].width, 1728);
+    EXPECT_TRUE(HoldsPicture(pages[0], c.doubled ? DoubledRows(picture) : picture))
+        << c.dpi << c.resolution;
+  }
 }
 
 TEST_F(ConvertTest, GenericSwitchReadsTheKindTheContentShows) {
