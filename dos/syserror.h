@@ -12,6 +12,9 @@ std::string ErrorText(int error);
 // The text for the current errno.
 std::string LastErrorText();
 
+// The current errno, for a caller outside this layer that keeps it.
+int LastErrorNumber();
+
 }  // namespace dos
 
 #endif  // FAXGATE_DOS_SYSERROR_H_

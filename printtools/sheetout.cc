@@ -12,10 +12,10 @@
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
-#include "lib/spawn.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
 #include "lib/watchdog.h"
+#include "pass/program_runner.h"
 
 namespace faxgate::printtools {
 
@@ -46,7 +46,9 @@ int ParsePrintCount(std::string_view joined) {
 int RunPrintProgram(std::string_view program, const std::vector<std::string>& args) {
   while (dos::KeyWaiting()) dos::ReadKey();
   ArmWatchdog(GetWatchdogMinutes());
-  return SpawnAndWait(program, args);
+  pass::RunnerHooks hooks;
+  hooks.show_command_line = true;
+  return pass::StatusOr(pass::RunChild(hooks, program, args));
 }
 
 int PrintFaxQueue(int count) {

@@ -170,5 +170,29 @@ TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
   EXPECT_EQ(g.Read("BOARD/SCRIPT1.CMD").find("NOTIFY 41"), std::string::npos);
 }
 
+TEST(PassDriverTest, BoardProgramThatCannotStartEndsTheRunWithThree) {
+  // The queue copier fails before OUTLIST is read, the interpreter while an
+  // item is worked on: either way the run ends there and OUTLIST stays.
+  for (const char* program : {"GFQFLUSH.EXE", "GCL.EXE"}) {
+    SCOPED_TRACE(program);
+    GammaSite g;
+    g.WriteSetup(GammaSite::DefaultSetup());
+    g.Write("KVS/A.TXT", "attachment a\n");
+    g.WriteOutlist({GammaSite::FaxItem(1, "A.TXT"), GammaSite::FaxItem(2, "A.TXT")});
+    const std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
+    g.RemoveStandIn(program);
+    g.Write(std::string("GAMMA/") + program, "not a program");  // no run bit
+    RunResult r = g.Mailhub();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("ERROR: Permission denied\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("End execution."), std::string::npos) << r.out;
+    EXPECT_EQ(g.Read("KVS/TRANSITLIST/OUTLIST"), before);
+    EXPECT_FALSE(g.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+    // No item was given a notice of a failure that was not its own.
+    EXPECT_EQ(g.Read("KVS/LOG/TRACE.LOG").find("JSMITH"), std::string::npos);
+    EXPECT_TRUE(g.CallsOf("GCL.EXE").empty());
+  }
+}
+
 }  // namespace
 }  // namespace faxgate::testing
