@@ -15,6 +15,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
 #include "lib/transit_list.h"
@@ -84,7 +85,7 @@ int RunPass(PassContext* pass) {
   pass->next_inlist_number = NextItemNumber(kInList);
   ShowMessage(text::kWaitingForIncoming);
   faxinroute(pass);
-  if (!pass::ReadFaxServices(&pass->fax_services)) return kExitNoFaxService;
+  if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
   RewriteOutList(pass);
   std::string outgoing = "outgoing\\*.*";
   DeleteFiles(&outgoing);
@@ -93,24 +94,24 @@ int RunPass(PassContext* pass) {
 
 int MailhubMain(int argc, char** argv) {
   if (dos::InitPlatform(kTag) != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
   bool short_banner = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-  }
+  bool debug = false;
+  bool verbose = false;
+  const SwitchRule switches[] = {{"/d", &debug}, {"/v", &verbose}, {"/b", &short_banner}};
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  if (debug) SetDebug(true);
+  if (verbose) SetVerbose(true);
   SetNoticeSuppressed(short_banner);
   SetBanner(kVersion, kTag, kEdition);
   PrintBanner();
-  CheckDriver(kSendProgram);
-  CheckDriver(kViewProgram);
-  CheckDriver(kPrintProgram);
-  CheckDriver(kConvertProgram);
-  CheckDiskSpace();
+  for (const char* program : {kSendProgram, kViewProgram, kPrintProgram, kConvertProgram}) {
+    if (Result found = CheckDriver(program); !found) return found.ExitStatus();
+  }
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   if (DebugOn()) Debug("Debug enabled\n");
   if (VerboseOn()) Verbose("Verbose enabled\n");
+  ShowUnknownSwitches(unknown);
   PassContext pass;
   int status = RunPass(&pass);
   if (status != kExitDone) return status;

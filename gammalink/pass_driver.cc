@@ -1,6 +1,7 @@
 #include "gammalink/pass_driver.h"
 
 #include <string>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/platform.h"
@@ -14,7 +15,7 @@
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
-#include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/transit_list.h"
 #include "lib/watchdog.h"
 #include "pass/admin_notes.h"
@@ -49,25 +50,11 @@ void ReadPassSettings(PassContext* pass) {
   pass->gateway_root = pass::CurrentGatewayRoot();
 }
 
-void ReadSwitches(int argc, char** argv, PassContext* pass, RunnerSettings* runner, bool* short_banner) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/g")) runner->keep_child_output = true;
-    if (MatchPrefix(arg, "/q")) pass->quality = true;
-    if (MatchPrefix(arg, "/r")) pass->board_retries = true;
-    if (MatchPrefix(arg, "/b")) *short_banner = true;
-    if (MatchPrefix(arg, "/s")) pass->own_receive_only = true;
-    if (MatchPrefix(arg, "/t")) pass->keep_tiff_pages = true;
-  }
-}
-
 }  // namespace
 
 int RunPass(PassContext* pass) {
   ReadPassSettings(pass);
-  if (!pass::ReadFaxServices(&pass->fax_services)) return pass::kExitNoFaxService;
+  if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
 
   // The Sent, Control Done and Received flushes take what they copy out of
   // the board: each is run only when this pass can deal with its records.
@@ -97,14 +84,26 @@ int RunPass(PassContext* pass) {
 
 int RunMailhub(int argc, char** argv) {
   if (dos::InitPlatform("MAILHUB") != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
   PassContext pass;
   RunnerSettings runner;
   bool short_banner = false;
-  SetDebug(false);
-  SetVerbose(false);
-  ReadSwitches(argc, argv, &pass, &runner, &short_banner);
+  bool debug = false;
+  bool verbose = false;
+  const SwitchRule switches[] = {
+      {"/d", &debug},
+      {"/v", &verbose},
+      {"/g", &runner.keep_child_output},
+      {"/q", &pass.quality},
+      {"/r", &pass.board_retries},
+      {"/b", &short_banner},
+      {"/s", &pass.own_receive_only},
+      {"/t", &pass.keep_tiff_pages},
+  };
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  SetDebug(debug);
+  SetVerbose(verbose);
   SetRunnerSettings(runner);
 
   SetNoticeSuppressed(short_banner);
@@ -112,19 +111,18 @@ int RunMailhub(int argc, char** argv) {
   PrintBanner();
   if (DebugOn()) Debug("Debug enabled\n");
   if (VerboseOn()) Verbose("Verbose enabled\n");
+  ShowUnknownSwitches(unknown);
   pass.board_user = kBoardUser;
 
-  CheckDriver(kGclProgram);
-  CheckDriver(kFaxcProgram);
-  CheckDriver(kFaxwProgram);
-  CheckDriver(kGfqflushProgram);
-  CheckDiskSpace();
+  for (const char* program : {kGclProgram, kFaxcProgram, kFaxwProgram, kGfqflushProgram}) {
+    if (Result found = CheckDriver(program); !found) return found.ExitStatus();
+  }
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
 
   if (runner.keep_child_output) ShowLine("Spawned file stdout enabled");
   if (pass.quality) ShowLine("Quality file cleanup enabled");
 
-  int status = RunPass(&pass);
-  if (status != 0) return status;
+  if (int status = RunPass(&pass); status != 0) return status;
   ShowMessage(text::kEndExecution);
   return 0;
 }

@@ -54,9 +54,10 @@ bool SearchQueue(const PassContext& pass, const char* file, const char* name, in
   if (!queue) return false;
   for (int n = 1;; ++n) {
     *record = QueueRecord();
+    dos::SetLastError(0);
     size_t got = queue->Read(record->bytes.data(), record->bytes.size());
     if (got != record->bytes.size()) {
-      const int error = queue->error() ? dos::LastErrorNumber() : 0;
+      const int error = dos::LastError();
       Debug("  fread returns %d -- errno %d: %s\n", static_cast<int>(got), error, dos::ErrorText(error).c_str());
       return false;
     }

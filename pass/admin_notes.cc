@@ -24,9 +24,12 @@ std::string CurrentGatewayRoot() {
   return root;
 }
 
-bool ReadFaxServices(std::vector<std::string>* services) {
+Result ReadFaxServices(std::vector<std::string>* services) {
   services->clear();
-  return ListServices(services, kClassFax) == 0;
+  const int listed = ListServices(services, kClassFax);
+  if (Result fault = SetupFault(); !fault) return fault;
+  if (listed != 0) return Result::Error(kExitNoFaxService, "no FAX-class service");
+  return Result::Ok();
 }
 
 bool IsPassService(const std::vector<std::string>& services, std::string_view service) {

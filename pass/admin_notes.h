@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace faxgate::pass {
 
 // The service the passes work on and write their trace entries under.
@@ -21,8 +23,9 @@ void TellAdministrator(std::string_view text);
 // "C:\KVS": the current drive and directory; empty when unreadable.
 std::string CurrentGatewayRoot();
 
-// The services of the FAX class; false when there is none.
-bool ReadFaxServices(std::vector<std::string>* services);
+// The services of the FAX class. The failure's code is the pass's exit
+// status: a setup store fault's, or kExitNoFaxService when there is none.
+[[nodiscard]] Result ReadFaxServices(std::vector<std::string>* services);
 
 // True when service is one of services, ignoring case.
 bool IsPassService(const std::vector<std::string>& services, std::string_view service);

@@ -115,7 +115,7 @@ ResultOr<int> RunChild(const RunnerHooks& hooks, std::string_view program, std::
 
   dos::ProgramResult ended;
   const bool started = dos::RunProgram(path, args, &ended) == 0;
-  const int start_error = started ? 0 : dos::LastErrorNumber();
+  const int start_error = started ? 0 : dos::LastError();
   output.Restore();
 
   if (!started) {

@@ -13,6 +13,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/watchdog.h"
 #include "pass/admin_notes.h"
 #include "pass/program_runner.h"
@@ -107,23 +108,21 @@ int PrintNextFax(bool keep_child_output) {
 
 int RunOuttray(int argc, char** argv) {
   if (dos::InitPlatform("OUTTRAY") != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
   bool keep_child_output = false;
   bool short_banner = false;
-  SetDebug(false);
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/g")) keep_child_output = true;
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-  }
+  bool debug = false;
+  const SwitchRule switches[] = {{"/d", &debug}, {"/g", &keep_child_output}, {"/b", &short_banner}};
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  SetDebug(debug);
 
   SetNoticeSuppressed(short_banner);
   SetBanner("Version 2.3", "OUTTRAY", " ");
   PrintBanner();
-  CheckDriver(gammalink::kFaxpProgram);
-  CheckDiskSpace();
+  ShowUnknownSwitches(unknown);
+  if (Result found = CheckDriver(gammalink::kFaxpProgram); !found) return found.ExitStatus();
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   if (PrintNextFax(keep_child_output) != 0) return kExitCannotStart;
   ShowMessage("End execution.");
   return 0;
