@@ -41,7 +41,7 @@ TEST(PassDriverTest, SwitchesPrintTheirStartLinesAndBannerGoesToStderr) {
 TEST(PassDriverTest, EmptyOutlistIsRewrittenAsHeaderOnly) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());
-  g.WriteOutlist({});
+  g.WriteOutList({});
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(r.out.size() - 80), ConsoleLine("MAILHUB", "End execution."));
@@ -65,11 +65,11 @@ TEST(PassDriverTest, ItemsThePassDoesNotTakeAreWrittenBackByteForByte) {
   later.set_due_time(static_cast<int32_t>(std::time(nullptr) + 3600));
   ListItem sent = GammaSite::FaxItem(4, "A.TXT");
   sent.set_status(kStatusSent);
-  g.WriteOutlist({ems, no_attempts, later, sent});
+  g.WriteOutList({ems, no_attempts, later, sent});
 
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 0);
-  std::vector<ListItem> items = g.Outlist();
+  std::vector<ListItem> items = g.OutList();
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].bytes, ems.bytes);
   EXPECT_EQ(items[1].bytes, no_attempts.bytes);
@@ -101,7 +101,7 @@ TEST(PassDriverTest, NoFaxServiceEndsWith255AndLeavesOutlistAlone) {
   config.services[0].service_class = 0;
   g.WriteSetup(config);
   ListItem item = GammaSite::FaxItem(1, "A.TXT");
-  g.WriteOutlist({item});
+  g.WriteOutList({item});
   std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 255);
@@ -128,7 +128,7 @@ TEST(PassDriverTest, WatchdogIsArmedAgainBeforeEveryProgram) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());
   g.Write("KVS/A.TXT", "a");
-  g.WriteOutlist({GammaSite::FaxItem(1, "A.TXT", "P0")});
+  g.WriteOutList({GammaSite::FaxItem(1, "A.TXT", "P0")});
   // Every queue copier takes the alarm state away; the interpreter, started
   // after them, must find it set again.
   g.InstallStandIn("GFQFLUSH.EXE", std::string("rm -f \"$FAXGATE_DRIVE_C/FAXGATE.WDG\"\n") + kGfqflushBody);
@@ -152,7 +152,7 @@ TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
     items.push_back(ems);
   }
   items.push_back(GammaSite::FaxItem(41, "A.TXT", "P0"));  // behind the failed write
-  g.WriteOutlist(items);
+  g.WriteOutList(items);
   std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
   ASSERT_GT(before.size(), 60000u);
   // Files of the pass may grow to 50 blocks of 512 bytes: the replacement
@@ -178,7 +178,7 @@ TEST(PassDriverTest, BoardProgramThatCannotStartEndsTheRunWithThree) {
     GammaSite g;
     g.WriteSetup(GammaSite::DefaultSetup());
     g.Write("KVS/A.TXT", "attachment a\n");
-    g.WriteOutlist({GammaSite::FaxItem(1, "A.TXT"), GammaSite::FaxItem(2, "A.TXT")});
+    g.WriteOutList({GammaSite::FaxItem(1, "A.TXT"), GammaSite::FaxItem(2, "A.TXT")});
     const std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
     g.RemoveStandIn(program);
     g.Write(std::string("GAMMA/") + program, "not a program");  // no run bit
