@@ -21,6 +21,9 @@ inline constexpr const char kInlistNotWhole[] =
 // With the name of the fax's first inbound file.
 inline constexpr const char kInboundNotAnnounced[] = "INLIST write failed: %s is in INCOMING, not announced";
 inline constexpr const char kEndExecution[] = "End execution.";
+// A queue copy, the bytes of its last record, the size of a record.
+inline constexpr const char kCutQueueCopy[] =
+    "%s ends in a cut record (%d of %d bytes): the job or fax it names is not read in this pass";
 
 // Notices of outbound items.
 inline constexpr const char kDeletedByAdministrator[] = "Submitted fax was deleted by administrator";

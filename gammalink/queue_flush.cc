@@ -19,6 +19,7 @@
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
 #include "lib/strutil.h"
+#include "pass/admin_notes.h"
 #include "pass/item_outcome.h"
 
 namespace faxgate::gammalink {
@@ -33,6 +34,18 @@ struct FlushRun {
   const char* debug;
 };
 
+// A copy that ends in part of a record was not made whole: what it holds
+// is not the board's whole queue, and the record it cuts names a job or a
+// fax that would be taken for gone.
+bool WholeRecords(const char* file) {
+  const int64_t size = dos::FileLength(file);
+  const int64_t cut = size < 0 ? 0 : size % static_cast<int64_t>(kQueueRecordSize);
+  if (cut == 0) return true;
+  pass::TellAdministrator(FormatText(text::kCutQueueCopy, file, static_cast<int>(cut),
+                                     static_cast<int>(kQueueRecordSize)));
+  return false;
+}
+
 int RunFlush(const PassContext& pass, const FlushRun& run, bool user_filter, bool* good) {
   std::vector<std::string> args;
   if (run.purge) args.push_back("-p1");
@@ -42,7 +55,7 @@ int RunFlush(const PassContext& pass, const FlushRun& run, bool user_filter, boo
   int status = RunProgram(kGfqflushProgram, args);
   if (ProgramStartFailed()) return status;
   Debug(run.debug, status);
-  *good = status == 0 && FileExists(run.file);
+  *good = status == 0 && FileExists(run.file) && WholeRecords(run.file);
   return status;
 }
 
