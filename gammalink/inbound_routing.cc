@@ -201,7 +201,7 @@ void AnnounceFax(PassContext* pass, const QueueRecord& record, int file_count, d
     ListItem item;
     getinbound(pass, record, &item, first, file_count);
     if (inlist && !pass::AnnounceInbound(*inlist, item).ok()) {
-      pass::TellAdministrator(FormatText(text::kInboundNotAnnounced, record.received_file().c_str()));
+      pass::TellAdministrator(FormatText(text::kInboundNotAnnounced, item.file_list().c_str()));
     }
     pass->next_inlist_number = static_cast<int16_t>(pass->next_inlist_number + 1);
   }

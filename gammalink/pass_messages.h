@@ -18,8 +18,8 @@ inline constexpr const char kInlistNotOpen[] =
     "INLIST cannot be opened: received faxes stay with the board for a later pass";
 inline constexpr const char kInlistNotWhole[] =
     "INLIST could not be written whole: check the received faxes in INCOMING";
-// With the name of the fax's first inbound file.
-inline constexpr const char kInboundNotAnnounced[] = "INLIST write failed: %s is in INCOMING, not announced";
+// With the files of the item.
+inline constexpr const char kInboundNotAnnounced[] = "INLIST write failed: %s kept in INCOMING, not announced";
 inline constexpr const char kEndExecution[] = "End execution.";
 // A queue copy, the bytes of its last record, the size of a record.
 inline constexpr const char kCutQueueCopy[] =

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gammalink/queue_record_format.h"
 #include "tests/gammalink/gammalink_site.h"
 
 namespace faxgate::testing {
@@ -192,6 +193,45 @@ TEST(PassDriverTest, BoardProgramThatCannotStartEndsTheRunWithThree) {
     EXPECT_EQ(g.Read("KVS/LOG/TRACE.LOG").find("JSMITH"), std::string::npos);
     EXPECT_TRUE(g.CallsOf("GCL.EXE").empty());
   }
+}
+
+// The disk is full from the start: the replacement OUTLIST cannot take its
+// header, so the queues whose records only that list could keep are left
+// with the board.
+TEST(PassDriverTest, ReplacementThatCannotTakeItsHeaderLeavesTheQueuesAlone) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.WriteOutList({GammaSite::FaxItem(1, "A.TXT")});
+  const std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
+  g.Board("Q3.GFQ", std::string(516, '\0'));
+  // (The console cannot take a line either.)
+  RunResult r = g.Mailhub({}, "trap '' XFSZ; ulimit -f 0; ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(g.Read("KVS/TRANSITLIST/OUTLIST"), before);
+  EXPECT_FALSE(g.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+  // The Sent flush purges what it copies: it did not run.
+  EXPECT_TRUE(g.Exists("BOARD/Q3.GFQ"));
+}
+
+// INLIST takes its header but not the item of a received fax: the fax is
+// named, and its page stays in INCOMING.
+TEST(PassDriverTest, InboundItemInlistDoesNotTakeIsNamed) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
+  gammalink::QueueRecord record;
+  record.set_user("PALLEX");
+  record.set_received_file("C:\\GAMMA\\RECV\\A007P001.TIF");
+  record.set_pages_received(1);
+  g.Write("GAMMA/RECV/A007P001.TIF", "fax 7 page 1");
+  g.Board("Q2.GFQ", std::string(record.bytes.begin(), record.bytes.end()));
+  RunResult r = g.Mailhub({"/t"}, "trap '' XFSZ; ulimit -f 2; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "INLIST write failed: INCOMING\\12.DCX kept in INCOMING, not "
+                                                     "announced")))
+      << r.out;
+  EXPECT_TRUE(g.InList().empty());
+  EXPECT_EQ(g.Read("KVS/INCOMING/12.DCX"), "fax 7 page 1");
 }
 
 }  // namespace
