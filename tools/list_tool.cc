@@ -318,87 +318,80 @@ ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::t
   return item;
 }
 
-int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
-               std::string* error) {
-  if (CheckAddRequest(request, error) != 0) return -1;
-
-  int64_t length = 0;
-  bool exists = dos::PathExists(list);
-  if (exists) {
-    if (dos::IsDirectory(list)) {
-      *error = ListError(list, "is a directory, not a list");
-      return -1;
-    }
-    length = dos::FileLength(list);
-    if (length < 0) {
-      *error = ListError(list, "cannot read: " + dos::LastErrorText());
-      return -1;
-    }
-    if (length > 0 && length < static_cast<int64_t>(kListHeaderSize)) {
-      *error = ListError(list, "bad header: the file is shorter than a list header (" +
-                                   std::to_string(length) + " bytes)");
-      return -1;
-    }
-    // An item behind a truncated one could never be read again.
-    if (length > 0 &&
-        (length - static_cast<int64_t>(kListHeaderSize)) % static_cast<int64_t>(kListItemSize) !=
-            0) {
-      *error = ListError(list, "ends in a truncated item; not changed");
-      return -1;
-    }
-  } else if (MakeListDirectory(list, error) != 0) {
+int CheckListFile(std::string_view list, int64_t* length, std::string* error) {
+  *length = 0;
+  if (!dos::PathExists(list)) return 0;
+  if (dos::IsDirectory(list)) {
+    *error = ListError(list, "is a directory, not a list");
     return -1;
   }
-
-  dos::StreamPtr in;
-  if (length > 0) {
-    in = dos::Stream::Open(list, "rb");
-    if (!in) {
-      *error = ListError(list, "cannot open: " + dos::LastErrorText());
-      return -1;
-    }
+  *length = dos::FileLength(list);
+  if (*length < 0) {
+    *error = ListError(list, "cannot read: " + dos::LastErrorText());
+    return -1;
   }
+  if (*length > 0 && *length < static_cast<int64_t>(kListHeaderSize)) {
+    *error = ListError(list, "bad header: the file is shorter than a list header (" +
+                                 std::to_string(*length) + " bytes)");
+    return -1;
+  }
+  // An item behind a truncated one could never be read again.
+  if (*length > 0 && (*length - static_cast<int64_t>(kListHeaderSize)) %
+                             static_cast<int64_t>(kListItemSize) !=
+                         0) {
+    *error = ListError(list, "ends in a truncated item; not changed");
+    return -1;
+  }
+  return 0;
+}
+
+int ReadWholeList(std::string_view list, WholeList* whole, std::string* error) {
+  *whole = WholeList();
+  whole->header = MakeListHeader();
+  int64_t length = 0;
+  if (CheckListFile(list, &length, error) != 0) return -1;
+  whole->existed = dos::PathExists(list);
+  if (length == 0) return 0;
+  dos::StreamPtr in = dos::Stream::Open(list, "rb");
+  if (!in) {
+    *error = ListError(list, "cannot open: " + dos::LastErrorText());
+    return -1;
+  }
+  if (in->Read(whole->header.data(), whole->header.size()) != whole->header.size()) {
+    *error = ListError(list, "cannot read the header: " + dos::LastErrorText());
+    return -1;
+  }
+  const int64_t expected = (length - static_cast<int64_t>(kListHeaderSize)) /
+                           static_cast<int64_t>(kListItemSize);
+  ListItem item;
+  while (ReadList(*in, &item) == 0) whole->items.push_back(item);
+  if (static_cast<int64_t>(whole->items.size()) != expected) {
+    *error = ListError(list, "cannot read item " + std::to_string(whole->items.size() + 1) + ": " +
+                                 dos::LastErrorText());
+    return -1;
+  }
+  return 0;
+}
+
+int WriteWholeList(std::string_view list, const WholeList& whole, std::string* error) {
+  if (!whole.existed && MakeListDirectory(list, error) != 0) return -1;
   const std::string temp = std::string(list) + ".TMP";
   dos::StreamPtr out = dos::Stream::Open(temp, "wb");
   if (!out) {
     *error = ListError(temp, "cannot create: " + dos::LastErrorText());
     return -1;
   }
-  auto fail = [&](const std::string& message) {
-    *error = message;
+  bool written = out->Write(whole.header.data(), whole.header.size()) == whole.header.size();
+  for (size_t i = 0; written && i < whole.items.size(); ++i) {
+    const ListItem& item = whole.items[i];
+    written = out->Write(item.bytes.data(), item.bytes.size()) == item.bytes.size();
+  }
+  if (!written || out->Close() != 0) {
+    *error = ListError(temp, "cannot write: " + dos::LastErrorText());
     out.reset();
     dos::DeleteFile(temp);
     return -1;
-  };
-
-  // The list's own header is kept; a new list gets a fresh one.
-  ListHeader header = MakeListHeader();
-  if (in && in->Read(header.data(), header.size()) != header.size())
-    return fail(ListError(list, "cannot read the header: " + dos::LastErrorText()));
-  if (out->Write(header.data(), header.size()) != header.size())
-    return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
-
-  int64_t expected = length > 0 ? (length - static_cast<int64_t>(kListHeaderSize)) /
-                                      static_cast<int64_t>(kListItemSize)
-                                : 0;
-  int64_t copied = 0;
-  int next = 1;
-  ListItem item;
-  while (in && ReadList(*in, &item) == 0) {
-    if (out->Write(item.bytes.data(), item.bytes.size()) != item.bytes.size())
-      return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
-    next = item.item_number() + 1;
-    ++copied;
   }
-  if (copied != expected)
-    return fail(ListError(
-        list, "cannot read item " + std::to_string(copied + 1) + ": " + dos::LastErrorText()));
-  in.reset();
-
-  const ListItem added = MakeOutboundItem(request, static_cast<int16_t>(next), now);
-  if (out->Write(added.bytes.data(), added.bytes.size()) != added.bytes.size())
-    return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
-  if (out->Close() != 0) return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
   out.reset();
   if (dos::ReplaceFile(temp, list) != 0) {
     std::string why = dos::LastErrorText();
@@ -406,6 +399,17 @@ int AppendItem(std::string_view list, const AddRequest& request, std::time_t now
     *error = ListError(list, "cannot replace: " + why);
     return -1;
   }
+  return 0;
+}
+
+int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+               std::string* error) {
+  if (CheckAddRequest(request, error) != 0) return -1;
+  WholeList whole;
+  if (ReadWholeList(list, &whole, error) != 0) return -1;
+  const int next = whole.items.empty() ? 1 : whole.items.back().item_number() + 1;
+  whole.items.push_back(MakeOutboundItem(request, static_cast<int16_t>(next), now));
+  if (WriteWholeList(list, whole, error) != 0) return -1;
   *number = static_cast<int16_t>(next);
   return 0;
 }

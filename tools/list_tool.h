@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/list_format.h"
 
@@ -53,6 +54,26 @@ int CheckAddRequest(const AddRequest& request, std::string* error);
 
 // The new pending outbound item of a request (its number given).
 ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now);
+
+// A list read whole: its header and items (a site's lists are small).
+struct WholeList {
+  bool existed = false;  // false: a new list, its header made fresh
+  ListHeader header{};
+  std::vector<ListItem> items;
+};
+
+// Checks that a list can be edited: a missing list is fine (length 0); one
+// that is a directory, shorter than its header or ends in a truncated item
+// is not. 0, or -1 with *error.
+int CheckListFile(std::string_view list, int64_t* length, std::string* error);
+
+// Reads a whole list (a missing one is empty). 0, or -1 with *error.
+int ReadWholeList(std::string_view list, WholeList* whole, std::string* error);
+
+// Writes a whole list to the list name plus ".TMP", which then replaces
+// the list, so the list is never left half-written. 0, or -1 with *error
+// and the list unchanged.
+int WriteWholeList(std::string_view list, const WholeList& whole, std::string* error);
 
 // Appends an outbound item to a list: the list and the new item are written
 // to the list name plus ".TMP", which then replaces the list, so the list is
