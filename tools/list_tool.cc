@@ -10,6 +10,8 @@
 #include "dos/platform.h"
 #include "dos/stream.h"
 #include "dos/syserror.h"
+#include "lib/front_door.h"
+#include "lib/site_lock.h"
 #include "lib/transit_list.h"
 
 namespace faxgate::tools {
@@ -429,7 +431,12 @@ constexpr const char kUsage[] =
     "'print' shows every item readably, or as a JSON array with --json.\n"
     "'add' appends a pending outbound item; defaults: --service FAX,\n"
     "--sender \"( )\", --attempts 3, --due now. Values longer than their field\n"
-    "are refused and the list is left as it was.\n";
+    "are refused and the list is left as it was. An edit holds the site lock\n"
+    "KVS\\FAXGATE.LCK for its run, as the passes do.\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (the message says why) or no drive set;\n"
+    "2 bad usage; 75 the site is in use by another program.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
@@ -525,6 +532,8 @@ int Add(const std::vector<std::string_view>& args) {
     return Usage("--due needs now, +MINUTES or seconds since 1970, not " + due);
 
   if (dos::InitPlatform(kProgram) != 0) return 1;
+  SiteLock lock;
+  if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
   std::string error;
   int number = 0;
   if (AppendItem(list, request, now, &number, &error) != 0) return Fail(error);
@@ -536,12 +545,7 @@ int Add(const std::vector<std::string_view>& args) {
 
 int RunListTool(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  for (std::string_view a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   if (args.empty()) return Usage("no command given");
   std::string_view command = args.front();
   args.erase(args.begin());

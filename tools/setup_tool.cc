@@ -7,6 +7,7 @@
 
 #include "dos/platform.h"
 #include "dos/syserror.h"
+#include "lib/front_door.h"
 #include "tools/setup_files.h"
 #include "tools/setup_text.h"
 
@@ -42,7 +43,11 @@ constexpr const char kUsage[] =
     "  dial_prefix = DIGITS\n"
     "  voice_number = NUMBER\n"
     "  cover_top = FILE\n"
-    "  cover_bottom = FILE\n";
+    "  cover_bottom = FILE\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (the message says why) or no drive set;\n"
+    "2 bad usage.\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, problem, kUsage);
@@ -98,12 +103,7 @@ int Print() {
 }  // namespace
 
 int RunSetupTool(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   if (argc < 2) return Usage("no command given");
   std::string_view command = argv[1];
   if (command == "write") {
