@@ -11,7 +11,10 @@
 #include "dos/stream.h"
 #include "dos/syserror.h"
 #include "lib/front_door.h"
+#include "lib/setup_format.h"
+#include "lib/setup_store.h"
 #include "lib/site_lock.h"
+#include "lib/strutil.h"
 #include "lib/transit_list.h"
 
 namespace faxgate::tools {
@@ -304,6 +307,61 @@ int CheckAddRequest(const AddRequest& request, std::string* error) {
   return 0;
 }
 
+bool IsOutboundList(std::string_view list) {
+  size_t name = list.find_last_of("\\/:");
+  return EqualsIgnoreCase(list.substr(name == std::string_view::npos ? 0 : name + 1), "OUTLIST");
+}
+
+namespace {
+
+// An attachment the pass can open; empty when it can, else why not.
+std::string AttachmentProblem(const std::string& file) {
+  if (dos::IsDirectory(file)) return file + " is a directory, not a file";
+  dos::StreamPtr in = dos::Stream::Open(file, "rb");
+  if (in) return "";
+  if (dos::LastErrorKind() == dos::ErrorKind::kNotFound) return file + " does not exist";
+  return file + " cannot be read: " + dos::LastErrorText();
+}
+
+// Whether SRV.WDP names the service as one of its FAX services (the names
+// a pass sends for, compared as the pass compares them).
+bool IsFaxService(std::string_view service, std::string* error) {
+  std::vector<std::string> names;
+  (void)ListServices(&names, kClassFax);
+  if (Result fault = SetupFault(); !fault) {
+    *error = "--service: SETUP\\SRV.WDP is damaged (" + fault.what() + ")";
+    return false;
+  }
+  const std::string_view significant = service.substr(0, 8);
+  for (const std::string& name : names)
+    if (EqualsIgnoreCase(name, significant)) return true;
+  *error = "--service: " + std::string(service) + " is not a FAX service of SETUP\\SRV.WDP" +
+           (names.empty() ? " (it names none; faxgate-setup writes it)" : "");
+  return false;
+}
+
+}  // namespace
+
+int CheckOutboundRequest(const AddRequest& request, std::string* error) {
+  if (request.attempts < 1) {
+    *error = "--attempts: " + std::to_string(request.attempts) +
+             " is below 1, so the fax would never be sent";
+    return -1;
+  }
+  if (request.fax_number.find_first_of("0123456789") == std::string::npos) {
+    *error = "--fax-number: \"" + request.fax_number + "\" has no digit to dial";
+    return -1;
+  }
+  for (const std::string& file : SplitFileList(request.files)) {
+    if (std::string problem = AttachmentProblem(file); !problem.empty()) {
+      *error = "--files: " + problem;
+      return -1;
+    }
+  }
+  if (!IsFaxService(request.service, error)) return -1;
+  return 0;
+}
+
 ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now) {
   ListItem item;
   item.set_item_number(item_number);
@@ -431,7 +489,10 @@ constexpr const char kUsage[] =
     "'print' shows every item readably, or as a JSON array with --json.\n"
     "'add' appends a pending outbound item; defaults: --service FAX,\n"
     "--sender \"( )\", --attempts 3, --due now. Values longer than their field\n"
-    "are refused and the list is left as it was. An edit holds the site lock\n"
+    "are refused and the list is left as it was. To OUTLIST it adds only what\n"
+    "a pass can send: every --files entry (DOS paths) must be there to read,\n"
+    "--service a FAX service of SETUP\\SRV.WDP, --attempts at least 1 and\n"
+    "--fax-number with a digit. An edit holds the site lock\n"
     "KVS\\FAXGATE.LCK for its run, as the passes do.\n"
     "  --help, -h, /?  this text\n"
     "\n"
@@ -535,6 +596,8 @@ int Add(const std::vector<std::string_view>& args) {
   SiteLock lock;
   if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
   std::string error;
+  if (CheckAddRequest(request, &error) != 0) return Fail(error);
+  if (IsOutboundList(list) && CheckOutboundRequest(request, &error) != 0) return Fail(error);
   int number = 0;
   if (AppendItem(list, request, now, &number, &error) != 0) return Fail(error);
   std::printf("added item %d to %s\n", number, list.c_str());

@@ -52,6 +52,15 @@ struct AddRequest {
 // Checks every value against the width of its field; 0, or -1 with *error.
 int CheckAddRequest(const AddRequest& request, std::string* error);
 
+// True for a list the passes send from: one whose file name is OUTLIST.
+bool IsOutboundList(std::string_view list);
+
+// What a pass would only reject later, refused now for an outbound list:
+// an attachment that does not exist or cannot be read, a service that
+// SETUP\SRV.WDP does not name as a FAX service, attempts below 1, a fax
+// number without a digit. 0, or -1 with *error naming the field.
+int CheckOutboundRequest(const AddRequest& request, std::string* error);
+
 // The new pending outbound item of a request (its number given).
 ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/keyboard.h"
 #include "dos/platform.h"
 #include "dos/syserror.h"
 #include "lib/front_door.h"
@@ -22,8 +23,9 @@ constexpr const char kUsage[] =
     "       faxgate-setup print\n"
     "\n"
     "Run in the gateway root. 'write' reads the text form from FILE (standard\n"
-    "input when FILE is '-' or not given) and writes SETUP\\ADM.WDP and\n"
-    "SETUP\\SRV.WDP; nothing is changed when the text has an error. 'print'\n"
+    "input when FILE is '-', or when FILE is not given and standard input is\n"
+    "a pipe or a file) and writes SETUP\\ADM.WDP and SETUP\\SRV.WDP; nothing is\n"
+    "changed when the text has an error or no section at all. 'print'\n"
     "prints both files in the same text form.\n"
     "\n"
     "Text form ('#' starts a comment line; blanks around keys and values are\n"
@@ -72,7 +74,26 @@ bool ReadInput(const char* name, std::string* text) {
   return ok;
 }
 
+// Whether the text has a section line: one without would write empty files.
+bool HasSection(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] == '[') return true;
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 int Write(const char* source) {
+  // Without a FILE the text comes through a pipe or a file; a terminal
+  // waiting for it would look like a hang.
+  if (source == nullptr && dos::StandardInputIsTerminal()) {
+    return Usage("write needs a FILE, '-' or the text on standard input (a pipe or a file)");
+  }
   std::string text;
   if (!ReadInput(source, &text)) {
     return Fail(std::string("cannot read ") + (source ? source : "standard input") + ": " +
@@ -80,9 +101,11 @@ int Write(const char* source) {
   }
   SetupConfig config;
   std::string error;
-  if (ParseSetupText(text, &config, &error) != 0) {
-    return Fail(std::string(source && std::strcmp(source, "-") != 0 ? source : "<stdin>") + ": " +
-                error);
+  const std::string name = source && std::strcmp(source, "-") != 0 ? source : "<stdin>";
+  if (ParseSetupText(text, &config, &error) != 0) return Fail(name + ": " + error);
+  // An empty text would wipe every setting of the site.
+  if (!HasSection(text)) {
+    return Fail(name + ": no [admin] or [service] section; the setup files are left as they were");
   }
   if (WriteSetupFiles(config, &error) != 0) return Fail(error);
   return 0;

@@ -142,6 +142,9 @@ TEST_F(FrontDoorTest, AHeldSiteMakesEveryLockingProgramGiveUpWith75) {
     EXPECT_EQ(Listing(site_.root()), (std::set<std::string>{"KVS", "KVS/FAXGATE.LCK"})) << p.name;
   }
   // A program the holder started runs under its lock.
+  site_.WriteFile("KVS/A.TXT", "page");
+  site_.WriteFile("KVS/site.txt", "[service]\nname = FAX\ntype = FAX\n");
+  ASSERT_EQ(RunBuiltProgram(site_, "faxgate-setup", {"write", "site.txt"}).status, 0);
   held.WriteNote("MAILHUB " + std::to_string(getpid()) + "\n");
   setenv("FAXGATE_LOCK_HOLDER", std::to_string(getpid()).c_str(), 1);
   RunResult under = RunBuiltProgram(site_, "faxgate-list", kLockingPrograms[4].args);

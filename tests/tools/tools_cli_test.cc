@@ -1,6 +1,12 @@
 // The real faxgate-setup and faxgate-list binaries, run in a site.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -45,8 +51,20 @@ long JsonNumber(const std::string& json, size_t from, const std::string& key) {
   return std::strtol(json.c_str() + at + key.size() + 4, nullptr, 10);
 }
 
+// What a pass needs to send the items these tests add: the FAX services
+// they name and their attachments.
+void PrepareOutbound(const TempSite& site) {
+  site.WriteFile("KVS/site.txt",
+                 "[service]\nname = FAX\ntype = FAX\n[service]\nname = FAX2\ntype = FAX\n");
+  ASSERT_EQ(RunTools(site, {"faxgate-setup", "write", "site.txt"}).status, 0);
+  for (const char* file : {"A.TXT", "B.PCX", "C.TXT", "A", "B"}) {
+    site.WriteFile(std::string("KVS/") + file, "page");
+  }
+}
+
 TEST(ToolsCliTest, AddTwoItemsThenPrintThemAsJson) {
   TempSite site;
+  PrepareOutbound(site);
   const std::time_t before = std::time(nullptr);
   Result a =
       RunTools(site, {"faxgate-list", "add", "--service", "FAX2", "--fax-number", "+41 1 234 56 78",
@@ -110,6 +128,7 @@ TEST(ToolsCliTest, AddsToTheInboundListToo) {
 
 TEST(ToolsCliTest, TooLongRecipientIsRefusedAndTheListIsUnchanged) {
   TempSite site;
+  PrepareOutbound(site);
   ASSERT_EQ(RunTools(site, {"faxgate-list", "add", "--fax-number", "1", "--files", "A"}).status, 0);
   const std::string before = site.ReadFile(kOutPath);
   Result r = RunTools(site, {"faxgate-list", "add", "--fax-number", "2", "--files", "B",
@@ -126,6 +145,49 @@ TEST(ToolsCliTest, TooLongRecipientIsRefusedAndTheListIsUnchanged) {
             0);
 }
 
+// What a pass would reject later is refused at once, the field named.
+TEST(ToolsCliTest, AddRefusesAnOutboundFaxNoPassCouldSend) {
+  TempSite site;
+  PrepareOutbound(site);
+  site.MakeDir("KVS/FOLDER");
+  site.WriteFile("KVS/LOCKED.TXT", "secret");
+  ASSERT_EQ(chmod(site.Host("KVS/LOCKED.TXT").c_str(), 0), 0);
+  const bool root = geteuid() == 0;  // root reads any file
+  const struct {
+    std::vector<std::string> options;
+    const char* error;
+  } cases[] = {
+      {{"--files", "A.TXT,MISSING.TXT"}, "faxgate-list: --files: MISSING.TXT does not exist\n"},
+      {{"--files", "FOLDER"}, "faxgate-list: --files: FOLDER is a directory, not a file\n"},
+      {{"--files", "LOCKED.TXT"},
+       root ? nullptr : "faxgate-list: --files: LOCKED.TXT cannot be read: Permission denied\n"},
+      {{"--service", "TELEX"}, "faxgate-list: --service: TELEX is not a FAX service of SETUP\\SRV.WDP\n"},
+      {{"--attempts", "0"}, "faxgate-list: --attempts: 0 is below 1, so the fax would never be sent\n"},
+      {{"--attempts", "-3"}, "faxgate-list: --attempts: -3 is below 1, so the fax would never be sent\n"},
+      {{"--fax-number", "( )"}, "faxgate-list: --fax-number: \"( )\" has no digit to dial\n"},
+  };
+  for (const auto& c : cases) {
+    if (!c.error) continue;
+    std::vector<std::string> args = {"faxgate-list", "add", "--fax-number", "123", "--files", "A.TXT"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Result r = RunTools(site, args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(site.Exists(kOutPath)) << c.error;
+  }
+  // Without SRV.WDP no service is known, and the tool says where they come from.
+  std::remove(site.Host("KVS/SETUP/SRV.WDP").c_str());
+  Result none = RunTools(site, {"faxgate-list", "add", "--fax-number", "1", "--files", "A.TXT"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err,
+            "faxgate-list: --service: FAX is not a FAX service of SETUP\\SRV.WDP (it names none; "
+            "faxgate-setup writes it)\n");
+  // The inbound list takes what the mail side puts there, as before.
+  Result in = RunTools(site, {"faxgate-list", "add", "TRANSITLIST\\INLIST", "--fax-number", "( )",
+                              "--files", "INCOMING\\FAX0001.DCX", "--attempts", "0"});
+  EXPECT_EQ(in.status, 0) << in.err;
+}
+
 TEST(ToolsCliTest, PrintOfABadOrMissingListFails) {
   TempSite site;
   Result missing = RunTools(site, {"faxgate-list", "print"});
@@ -134,6 +196,7 @@ TEST(ToolsCliTest, PrintOfABadOrMissingListFails) {
   EXPECT_EQ(missing.out, "");
   EXPECT_FALSE(site.Exists(kOutPath));
 
+  PrepareOutbound(site);
   site.WriteFile(kOutPath, std::string(100, 'x'));
   Result bad = RunTools(site, {"faxgate-list", "print", "--json"});
   EXPECT_EQ(bad.status, 1);
@@ -263,6 +326,51 @@ TEST(ToolsCliTest, SetupErrorNamesTheLineAndChangesNothing) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
   EXPECT_EQ(site.ReadFile("KVS/SETUP/ADM.WDP"), adm);
+}
+
+// An empty text, or one of comments only, would wipe every setting.
+TEST(ToolsCliTest, SetupWriteRefusesAnEmptyText) {
+  TempSite site;
+  ASSERT_EQ(RunTools(site, {"faxgate-setup", "write"}, kSetupText).status, 0);
+  const std::string adm = site.ReadFile("KVS/SETUP/ADM.WDP");
+  const std::string srv = site.ReadFile("KVS/SETUP/SRV.WDP");
+  site.WriteFile("empty.txt", "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"faxgate-setup", "write"},
+        std::vector<std::string>{"faxgate-setup", "write", "-"},
+        std::vector<std::string>{"faxgate-setup", "write", site.Host("empty.txt")}}) {
+    for (const char* text : {"", "\n  \n", "# nothing yet\n"}) {
+      Result r = RunTools(site, args, text);
+      EXPECT_EQ(r.status, 1) << args.size() << " \"" << text << "\"";
+      EXPECT_NE(r.err.find(": no [admin] or [service] section; the setup files are left as they were"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(site.ReadFile("KVS/SETUP/ADM.WDP"), adm);
+      EXPECT_EQ(site.ReadFile("KVS/SETUP/SRV.WDP"), srv);
+    }
+  }
+  // A single section is a text: it writes what it gives.
+  EXPECT_EQ(RunTools(site, {"faxgate-setup", "write"}, "[admin]\n").status, 0);
+}
+
+// Typed at a terminal, "write" without a FILE would wait for text that the
+// person does not know to type: it says what it needs instead.
+TEST(ToolsCliTest, SetupWriteWithoutAFileDoesNotReadATerminal) {
+  TempSite site;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  Result r = RunShellCommand(site, "timeout 10 " + ShellQuote(std::string(FAXGATE_BIN_DIR) +
+                                                              "/faxgate-setup") +
+                                       " write <" + ShellQuote(terminal));
+  close(master);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("write needs a FILE, '-' or the text on standard input (a pipe or a file)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(site.Exists("KVS/SETUP"));
 }
 
 TEST(ToolsCliTest, SetupPrintWithoutFilesFails) {
