@@ -462,6 +462,107 @@ int WriteWholeList(std::string_view list, const WholeList& whole, std::string* e
   return 0;
 }
 
+namespace {
+
+// The text, then blanks up to width (a longer text is kept whole).
+void AppendPadded(std::string* line, const std::string& text, size_t width) {
+  *line += text;
+  if (text.size() < width) line->append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string FormatStatusTitle() {
+  char line[160];
+  std::snprintf(line, sizeof line, "%4s  %-9s  %5s  %-16s  %-20s  %-20s  %s", "ITEM", "STATE",
+                "TRIES", "DUE", "RECIPIENT", "FAX NUMBER", "NOTICE");
+  return line;
+}
+
+std::string FormatStatusLine(const ListItem& item) {
+  const std::time_t due = item.due_time();
+  const dos::LocalTime lt = dos::ToLocalTime(due);
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", lt.year, lt.month, lt.day, lt.hour,
+                lt.minute);
+  const std::string notice = item.notice_text();
+  const std::string first_line = notice.substr(0, notice.find('|'));
+  char head[96];
+  std::snprintf(head, sizeof head, "%4d  %-9s  %5d  %-16s  ", item.item_number(),
+                StatusName(item.status()), item.attempts_left(), when);
+  std::string line = head;
+  AppendPadded(&line, item.recipient(), 20);
+  line += "  ";
+  AppendPadded(&line, item.fax_number(), 20);
+  line += "  " + first_line;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+int StatusOfName(std::string_view name) {
+  for (int status : {kStatusSent, kStatusRejected, kStatusPending, kStatusSubmitted})
+    if (name == StatusName(status)) return status;
+  return -1;
+}
+
+namespace {
+
+// The one item of a list whose number is `number`; nullptr with *error when
+// there is none or more than one, or when it is with a board.
+ListItem* ItemToChange(std::string_view list, WholeList* whole, int number, std::string* error) {
+  ListItem* found = nullptr;
+  int count = 0;
+  for (ListItem& item : whole->items) {
+    if (item.item_number() != number) continue;
+    found = &item;
+    ++count;
+  }
+  if (count != 1) {
+    *error = ListError(list, count == 0 ? "no item " + std::to_string(number)
+                                        : std::to_string(count) + " items have the number " +
+                                              std::to_string(number) + "; none was changed");
+    return nullptr;
+  }
+  if (found->status() == kStatusSubmitted) {
+    *error = ListError(list, "item " + std::to_string(number) +
+                                 " is submitted to the board, its job still live there; it can "
+                                 "be changed once a pass has taken the board's answer");
+    return nullptr;
+  }
+  return found;
+}
+
+}  // namespace
+
+int RemoveItem(std::string_view list, int number, std::string* error) {
+  WholeList whole;
+  if (ReadWholeList(list, &whole, error) != 0) return -1;
+  if (!whole.existed) {
+    *error = ListError(list, "no such list");
+    return -1;
+  }
+  ListItem* item = ItemToChange(list, &whole, number, error);
+  if (!item) return -1;
+  whole.items.erase(whole.items.begin() + (item - whole.items.data()));
+  return WriteWholeList(list, whole, error);
+}
+
+int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
+              std::string* error) {
+  WholeList whole;
+  if (ReadWholeList(list, &whole, error) != 0) return -1;
+  if (!whole.existed) {
+    *error = ListError(list, "no such list");
+    return -1;
+  }
+  ListItem* item = ItemToChange(list, &whole, number, error);
+  if (!item) return -1;
+  item->set_status(kStatusPending);
+  item->set_attempts_left(attempts);
+  item->set_due_time(static_cast<int32_t>(now));
+  return WriteWholeList(list, whole, error);
+}
+
 int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
                std::string* error) {
   if (CheckAddRequest(request, error) != 0) return -1;
@@ -483,6 +584,9 @@ constexpr const char kUsage[] =
     "       faxgate-list add [LIST] --fax-number NUMBER --files FILE[,FILE...]\n"
     "                    [--service NAME] [--recipient NAME] [--sender ADDRESS]\n"
     "                    [--options LETTERS] [--attempts N] [--due now|+MINUTES|EPOCH]\n"
+    "       faxgate-list status [LIST] [--state pending|submitted|sent|rejected]\n"
+    "       faxgate-list remove N [LIST]\n"
+    "       faxgate-list retry N [LIST] [--attempts K]\n"
     "\n"
     "Run in the gateway root. LIST is a DOS path relative to it, by default\n"
     "TRANSITLIST\\OUTLIST (TRANSITLIST\\INLIST is the other list).\n"
@@ -492,7 +596,14 @@ constexpr const char kUsage[] =
     "are refused and the list is left as it was. To OUTLIST it adds only what\n"
     "a pass can send: every --files entry (DOS paths) must be there to read,\n"
     "--service a FAX service of SETUP\\SRV.WDP, --attempts at least 1 and\n"
-    "--fax-number with a digit. An edit holds the site lock\n"
+    "--fax-number with a digit.\n"
+    "'status' shows one line per item: number, state, attempts left, due\n"
+    "time, recipient, fax number and the notice's first line (--state shows\n"
+    "only the items in that state). 'remove' takes the item numbered N out of\n"
+    "the list; 'retry' makes it pending again, due now, with K attempts (1).\n"
+    "Both refuse when no item or more than one has that number, and while the\n"
+    "item is submitted to the board. Every change replaces the list as a\n"
+    "whole. An edit (add, remove, retry) holds the site lock\n"
     "KVS\\FAXGATE.LCK for its run, as the passes do.\n"
     "  --help, -h, /?  this text\n"
     "\n"
@@ -604,6 +715,91 @@ int Add(const std::vector<std::string_view>& args) {
   return 0;
 }
 
+// The item number of remove and retry; false when the text is none.
+bool ParseItemNumber(std::string_view text, int* number) {
+  long long n;
+  if (!ParseInteger(text, INT16_MIN, INT16_MAX, &n)) return false;
+  *number = static_cast<int>(n);
+  return true;
+}
+
+int Status(const std::vector<std::string_view>& args) {
+  std::string list = kOutList;
+  bool have_list = false;
+  int state = -2;  // every state
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--state") {
+      if (i + 1 == args.size()) return Usage("--state needs a value");
+      state = StatusOfName(args[++i]);
+      if (state < 0)
+        return Usage("--state needs pending, submitted, sent or rejected, not " +
+                     std::string(args[i]));
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + std::string(a));
+    } else if (have_list) {
+      return Usage("more than one LIST given");
+    } else {
+      list = a;
+      have_list = true;
+    }
+  }
+  if (dos::InitPlatform(kProgram) != 0) return 1;
+  std::string error;
+  WholeList whole;
+  if (ReadWholeList(list, &whole, &error) != 0) return Fail(error);
+  if (!whole.existed) return Fail(ListError(list, "no such list"));
+  std::string text = FormatStatusTitle() + "\n";
+  for (const ListItem& item : whole.items)
+    if (state == -2 || item.status() == state) text += FormatStatusLine(item) + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail("cannot write the output: " + dos::LastErrorText());
+  return 0;
+}
+
+// remove N [LIST] and retry N [LIST] [--attempts K].
+int Change(bool retry, const std::vector<std::string_view>& args) {
+  const char* command = retry ? "retry" : "remove";
+  std::string list = kOutList;
+  int number = 0;
+  bool have_number = false, have_list = false;
+  long long attempts = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (retry && a == "--attempts") {
+      if (i + 1 == args.size()) return Usage("--attempts needs a value");
+      if (!ParseInteger(args[++i], 1, INT16_MAX, &attempts))
+        return Usage("--attempts needs a number from 1 to 32767, not " + std::string(args[i]));
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + std::string(a));
+    } else if (!have_number) {
+      if (!ParseItemNumber(a, &number))
+        return Usage(std::string(command) + " needs an item number, not " + std::string(a));
+      have_number = true;
+    } else if (have_list) {
+      return Usage("more than one LIST given");
+    } else {
+      list = a;
+      have_list = true;
+    }
+  }
+  if (!have_number) return Usage(std::string(command) + " needs an item number");
+  if (dos::InitPlatform(kProgram) != 0) return 1;
+  SiteLock lock;
+  if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
+  std::string error;
+  int rc = retry ? RetryItem(list, number, static_cast<int16_t>(attempts), dos::Now(), &error)
+                 : RemoveItem(list, number, &error);
+  if (rc != 0) return Fail(error);
+  if (retry) {
+    std::printf("item %d of %s is pending, due now, %lld attempt%s left\n", number, list.c_str(),
+                attempts, attempts == 1 ? "" : "s");
+  } else {
+    std::printf("removed item %d from %s\n", number, list.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunListTool(int argc, char** argv) {
@@ -614,6 +810,9 @@ int RunListTool(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "print") return Print(args);
   if (command == "add") return Add(args);
+  if (command == "status") return Status(args);
+  if (command == "remove") return Change(false, args);
+  if (command == "retry") return Change(true, args);
   return Usage("unknown command " + std::string(command));
 }
 

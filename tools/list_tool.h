@@ -92,6 +92,23 @@ int WriteWholeList(std::string_view list, const WholeList& whole, std::string* e
 int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
                std::string* error);
 
+// The queue view: a title line, then one line per item (number, state,
+// attempts left, due time, recipient, fax number, the notice's first line).
+std::string FormatStatusTitle();
+std::string FormatStatusLine(const ListItem& item);
+
+// The status code of a state name of --state ("pending" -> 2); -1 for none.
+int StatusOfName(std::string_view name);
+
+// Remove the item whose item_number is number, or make it pending again,
+// due at now, with attempts left. Refused (-1, *error) when no item or more
+// than one has that number, or when the item is submitted to a board (its
+// job is live there: removing or retrying it would send the fax twice or
+// unreported). The list is replaced as a whole.
+int RemoveItem(std::string_view list, int number, std::string* error);
+int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
+              std::string* error);
+
 // The whole program; returns its exit status: 0 done, 1 failed, 2 bad usage.
 int RunListTool(int argc, char** argv);
 

@@ -42,6 +42,8 @@ const Program kLockingPrograms[] = {
     {"outtray", {}},
     {"sheetout", {}},
     {"faxgate-list", {"add", "--fax-number", "123", "--files", "A.TXT"}},
+    {"faxgate-list", {"remove", "1"}},
+    {"faxgate-list", {"retry", "1"}},
 };
 
 // The names below a host directory, the run's captured output left out.
