@@ -5,12 +5,17 @@
 // coder, libtiff's directories) and with ghostscript (gs -sDEVICE=tiffg4
 // -r204x196) on the same text laid out in PostScript, Courier 12 points at
 // 6 lines an inch on A4. Both run on one processor (the bench binds itself,
-// and so the gs it starts, to one). The last line:
+// and so the gs it starts, to one), and each is timed by the processor
+// time it takes (user and system, best of several rounds), so that other
+// work on a shared machine does not count; wall times are shown beside.
+// The last line:
 //   render: <r>x ghostscript
-// r is our pages per second over gs's.
+// r is our pages per processor second over gs's.
 //
 //   bench_page_render [pages]     (50 unless given)
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +107,20 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double OwnCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// Processor time of the children waited for so far.
+double ChildCpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Binds this process (and what it starts) to the first processor it may use.
 void UseOneProcessor() {
   cpu_set_t set;
@@ -146,9 +165,10 @@ int main(int argc, char** argv) {
     if (!faxgate::boards::RenderText("warm", layout, &warm).ok()) return 1;
   }
   const std::string ours_path = dir + "/ours.tif";
-  double ours = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  double ours = 1e9, ours_wall = 1e9;
+  for (int round = 0; round < 7; ++round) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = OwnCpuSeconds();
     std::vector<FaxPage> rendered;
     faxgate::Result r = faxgate::boards::RenderText(text, layout, &rendered);
     if (r.ok()) r = faxgate::boards::WriteFaxTiff(ours_path, rendered, faxgate::boards::FaxCoding::kG4);
@@ -156,12 +176,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_page_render: %s\n", r.what().c_str());
       return 1;
     }
-    ours = std::min(ours, Seconds(start));
+    ours = std::min(ours, OwnCpuSeconds() - cpu);
+    ours_wall = std::min(ours_wall, Seconds(start));
   }
   const std::string gs_path = dir + "/gs.tif";
-  double gs = 1e9;
+  double gs = 1e9, gs_wall = 1e9;
   for (int round = 0; round < 3; ++round) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = ChildCpuSeconds();
     dos::HostCommandResult rc;
     if (dos::RunHostCommand({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffg4",
                              "-r204x196", "-sOutputFile=" + gs_path, ps_path},
@@ -170,13 +192,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_page_render: gs failed\n");
       return 1;
     }
-    gs = std::min(gs, Seconds(start));
+    gs = std::min(gs, ChildCpuSeconds() - cpu);
+    gs_wall = std::min(gs_wall, Seconds(start));
   }
   const int ours_pages = PagesIn(ours_path), gs_pages = PagesIn(gs_path);
-  std::printf("%-28s %4d pages %8.3f s %9.1f pages/s %7.1f KB\n", "page maker text -> G4 TIFF",
-              ours_pages, ours, ours_pages / ours, fs::file_size(ours_path) / 1e3);
-  std::printf("%-28s %4d pages %8.3f s %9.1f pages/s %7.1f KB\n", "gs PostScript -> tiffg4", gs_pages,
-              gs, gs_pages / gs, fs::file_size(gs_path) / 1e3);
+  std::printf("%-28s %4d pages %7.3f s cpu %7.3f s wall %8.1f pages/s %7.1f KB\n",
+              "page maker text -> G4 TIFF", ours_pages, ours, ours_wall, ours_pages / ours,
+              fs::file_size(ours_path) / 1e3);
+  std::printf("%-28s %4d pages %7.3f s cpu %7.3f s wall %8.1f pages/s %7.1f KB\n",
+              "gs PostScript -> tiffg4", gs_pages, gs, gs_wall, gs_pages / gs,
+              fs::file_size(gs_path) / 1e3);
   fs::remove_all(dir);
   if (ours_pages != pages || gs_pages != pages) {
     std::fprintf(stderr, "bench_page_render: expected %d pages each\n", pages);

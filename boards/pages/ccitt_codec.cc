@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -162,7 +161,8 @@ class BitWriter {
 // with its longest run codes, and a pass code for each reference pair.
 size_t RowCodeBound(int width) { return (static_cast<size_t>(width) + 2) * 5 + 64; }
 
-void PutRun(BitWriter* w, int run, bool black) {
+// Inlined so that the writer stays in registers.
+[[gnu::always_inline]] inline void PutRun(BitWriter* w, int run, bool black) {
   const auto& term = black ? kBlackTerm : kWhiteTerm;
   const auto& makeup = black ? kBlackMakeUp : kWhiteMakeUp;
   while (run >= 2624) {  // longer than the longest make-up and a terminator
@@ -179,43 +179,82 @@ void PutRun(BitWriter* w, int run, bool black) {
   w->Put(term[static_cast<size_t>(run)]);
 }
 
-inline uint64_t LoadBigEndian(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
+// A page whose width is not whole bytes, with the pixels past each row's
+// end set to its last pixel, so that they make no change.
+FaxPage PadRows(const FaxPage& page) {
+  FaxPage padded = page;
+  const int used = page.width % 8;
+  const int last = page.row_bytes() - 1;
+  const unsigned char past = static_cast<unsigned char>(0xFF >> used);
+  for (int y = 0; y < page.height; ++y) {
+    unsigned char& b = padded.row(y)[last];
+    b = ((b >> (8 - used)) & 1) ? static_cast<unsigned char>(b | past)
+                                : static_cast<unsigned char>(b & ~past);
+  }
+  return padded;
 }
+
+// The changes inside one byte, for each colour of the pixel before it:
+// how many, and their bit positions from the top bit.
+struct ByteChanges {
+  std::array<int32_t, 8> at{};
+  int32_t count = 0;
+};
+
+// Eight positions added to and stored at once (GCC and Clang vectors).
+typedef int32_t EightInts __attribute__((vector_size(32)));
+
+constexpr std::array<ByteChanges, 512> MakeByteChanges() {
+  std::array<ByteChanges, 512> t{};
+  for (int before = 0; before < 2; ++before)
+    for (int b = 0; b < 256; ++b) {
+      ByteChanges& c = t[static_cast<size_t>(before * 256 + b)];
+      int prev = before;
+      for (int k = 0; k < 8; ++k) {
+        const int bit = (b >> (7 - k)) & 1;
+        if (bit != prev) c.at[static_cast<size_t>(c.count++)] = k;
+        prev = bit;
+      }
+    }
+  return t;
+}
+
+constexpr std::array<ByteChanges, 512> kByteChanges = MakeByteChanges();
+
+// Bytes of a row past whose last pixel the changes array holds room.
+constexpr int kChangeSlack = 16;
 
 // The changing elements of a row: the pixel positions where the colour
 // differs from the pixel before (the one before the first is white), in
-// order, then `width` four times as end marks. Returns their count
-// without the end marks. A word's changes are its bits that differ from
-// the bit before them, taken out highest first.
+// order, then `width` four times as end marks. The pixels past the last
+// one in its byte must continue it (PadRows). Returns their count
+// without the end marks. Eight bytes of the run's colour are stepped over
+// at once; any other byte gives its changes from a table, all eight
+// positions stored and only its count of them kept, without a branch.
 int ChangingElements(const unsigned char* row, int width, int* changes) {
   const int bytes = (width + 7) / 8;
   int n = 0;
-  uint64_t before = 0;  // the last pixel of the previous word
-  for (int base = 0; base < width; base += 64) {
-    uint64_t word;
-    if (base / 8 + 8 <= bytes) {
-      word = LoadBigEndian(row + base / 8);
-    } else {
-      unsigned char tail[8] = {};
-      std::memcpy(tail, row + base / 8, static_cast<size_t>(bytes - base / 8));
-      word = LoadBigEndian(tail);
+  unsigned before = 0;  // colour of the last pixel seen
+  int i = 0;
+  while (i < bytes) {
+    if (i + 8 <= bytes) {
+      uint64_t word;
+      std::memcpy(&word, row + i, 8);
+      if (word == (before ? ~uint64_t{0} : 0)) {
+        i += 8;
+        continue;
+      }
     }
-    const int valid = std::min(64, width - base);
-    if (valid < 64) {
-      // The pixels past the row's end continue its last pixel: no change.
-      const uint64_t past = ~uint64_t{0} >> valid;
-      word = ((word >> (64 - valid)) & 1) ? (word | past) : (word & ~past);
-    }
-    uint64_t t = word ^ ((word >> 1) | (before << 63));
-    before = word & 1;
-    while (t) {
-      const int k = std::countl_zero(t);
-      changes[n++] = base + k;
-      t ^= (uint64_t{1} << 63) >> k;
+    const int end = std::min(i + 8, bytes);
+    for (; i < end; ++i) {
+      const unsigned b = row[i];
+      const ByteChanges& c = kByteChanges[before * 256 + b];
+      EightInts at;
+      std::memcpy(&at, c.at.data(), sizeof at);
+      at += i * 8;
+      std::memcpy(changes + n, &at, sizeof at);
+      n += c.count;
+      before = b & 1;
     }
   }
   changes[n] = changes[n + 1] = changes[n + 2] = changes[n + 3] = width;
@@ -270,9 +309,10 @@ void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
 }  // namespace
 
 void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG4(PadRows(page), out);
   const int width = page.width;
   const size_t row_bytes = static_cast<size_t>(page.row_bytes());
-  std::vector<int> a(static_cast<size_t>(width) + 5), b(static_cast<size_t>(width) + 5);
+  std::vector<int> a(static_cast<size_t>(width) + kChangeSlack), b(static_cast<size_t>(width) + kChangeSlack);
   int* cur = a.data();
   int* ref = b.data();
   ref[0] = ref[1] = ref[2] = ref[3] = width;
@@ -301,8 +341,9 @@ void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
 }
 
 void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG3(PadRows(page), out);
   const int width = page.width;
-  std::vector<int> changes(static_cast<size_t>(width) + 5);
+  std::vector<int> changes(static_cast<size_t>(width) + kChangeSlack);
   BitWriter w(out);
   for (int y = 0; y < page.height; ++y) {
     w.Reserve(RowCodeBound(width));
