@@ -149,6 +149,7 @@ class SimulatedLine : public FaxLine {
     session->caller_csid = end.answerer.remote_ident;
     session->pages_confirmed = end.caller.pages_sent;
     session->seconds = Seconds(end);
+    session->bad_rows = end.answerer.bad_rows;
     session->bit_rate = end.caller.pages_sent > 0 || end.answerer.pages_received > 0 ? end.caller.bit_rate : 0;
     return Result::Ok();
   }

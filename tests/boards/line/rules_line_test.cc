@@ -66,7 +66,7 @@ TEST_F(RulesLineTest, CallsThatReachNoFaxMachine) {
     EXPECT_EQ(report.pages_delivered, 0);
     EXPECT_FALSE(site_.Exists(std::string("REMOTE/") + c.number + "/CALL0001.TIF"));
   }
-  EXPECT_NE(site_.ReadFile("REMOTE/2/CALLS.LOG").find("call 1  csid \"\"  pages 0  0 bit/s  no answer\n"),
+  EXPECT_NE(site_.ReadFile("REMOTE/2/CALLS.LOG").find("call 1  csid \"\"  pages 0  0 bit/s  0 bad rows  no answer\n"),
             std::string::npos);
 }
 
@@ -83,7 +83,7 @@ TEST_F(RulesLineTest, AHangUpAfterPageTwoLeavesTwoPagesWithTheirPixels) {
     EXPECT_EQ(kept[i].width, 1728u);
     EXPECT_EQ(testing::DifferentRows(kept[i].page, pages_[i]), 0);
   }
-  EXPECT_NE(site_.ReadFile("REMOTE/777/CALLS.LOG").find("csid \"OUR CSID\"  pages 2  0 bit/s  hung up part-way"),
+  EXPECT_NE(site_.ReadFile("REMOTE/777/CALLS.LOG").find("csid \"OUR CSID\"  pages 2  0 bit/s  0 bad rows  hung up part-way"),
             std::string::npos);
 }
 
