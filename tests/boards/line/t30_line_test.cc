@@ -1,6 +1,7 @@
 // The simulated line: real T.30 sessions with a simulated remote machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "boards/line/board_settings.h"
@@ -84,6 +85,30 @@ TEST_F(T30LineTest, AnEcmSessionDeliversEveryPageWithItsPixels) {
   EXPECT_EQ(LoggedBitRate("5551234", 1), 14400);
   EXPECT_NE(site_.ReadFile("REMOTE/5551234/CALLS.LOG").find("csid \"FAXGATE 1\"  pages 3  14400 bit/s  0 bad rows  delivered"),
             std::string::npos);
+}
+
+TEST_F(T30LineTest, TheHeaderGoesAboveEachPage) {
+  auto pages = Pages(2, 300);
+  BoardSettings settings;
+  CallReport report;
+  ASSERT_TRUE(MakeSimulatedLine(site_.root(), settings)->Dial({"12", "FAXGATE 1", "ACME HEAD OFFICE", pages}, &report).ok());
+  ASSERT_EQ(report.outcome, CallOutcome::kDelivered);
+  auto kept = testing::ReadTiffPages(site_.Host("REMOTE/12/CALL0001.TIF"));
+  ASSERT_EQ(kept.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const FaxPage& got = kept[i].page;
+    const int header_rows = got.height - pages[i].height;
+    ASSERT_GT(header_rows, 0);
+    ASSERT_LT(header_rows, 64);
+    int ink = 0;
+    for (int y = 0; y < header_rows; ++y) {
+      for (int b = 0; b < got.row_bytes(); ++b) ink += got.row(y)[b] != 0;
+    }
+    EXPECT_GT(ink, 0) << "page " << i + 1;
+    FaxPage below = FaxPage::White(got.width, pages[i].height, got.resolution);
+    std::copy(got.bits.begin() + static_cast<long>(header_rows) * got.row_bytes(), got.bits.end(), below.bits.begin());
+    EXPECT_EQ(testing::DifferentRows(below, pages[i]), 0) << "page " << i + 1;
+  }
 }
 
 TEST_F(T30LineTest, RemotesOfferingLessStillReceive) {
