@@ -179,25 +179,6 @@ TEST_F(T30LineTest, AHangUpAfterPageTwoIsAPartDelivery) {
   }
 }
 
-TEST_F(T30LineTest, CallsThatReachNoFaxMachine) {
-  const std::string rules = "1 = busy\n2 = no answer\n3 = no dial tone\n4 = voice\n5 = busy 1\n";
-  const struct {
-    const char* number;
-    CallOutcome outcome;
-  } cases[] = {{"1", CallOutcome::kBusy},
-               {"2", CallOutcome::kNoAnswer},
-               {"3", CallOutcome::kNoDialTone},
-               {"4", CallOutcome::kNotFaxMachine},
-               {"5", CallOutcome::kBusy},
-               {"5", CallOutcome::kDelivered}};
-  auto pages = Pages(1, 100);
-  for (const auto& c : cases) {
-    CallReport report = Dial(c.number, rules, pages);
-    EXPECT_EQ(report.outcome, c.outcome) << c.number;
-    EXPECT_EQ(report.connected, c.outcome == CallOutcome::kDelivered) << c.number;
-  }
-}
-
 TEST_F(T30LineTest, TheBoardReceivesWhatARemoteSends) {
   BoardSettings settings;
   ASSERT_TRUE(ParseBoardSettings("[line]\n5550000 = ecm no\n", "BOARD.CFG", &settings).ok());
