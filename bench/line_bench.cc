@@ -15,6 +15,7 @@
 #include "boards/line/board_settings.h"
 #include "boards/line/lines.h"
 #include "dos/host_file.h"
+#include "dos/host_temp.h"
 
 namespace {
 
@@ -38,11 +39,12 @@ std::vector<faxgate::boards::FaxPage> TextFax() {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  std::string root;
-  if (dos::MakeHostTempDirectory("bench-line", &root) != 0) {
+  dos::HostTempDirectory drive;
+  if (drive.Create() != 0) {
     std::fprintf(stderr, "bench_line: no temporary folder\n");
     return 1;
   }
+  const std::string root = drive.path();
   const auto pages = TextFax();
   auto line = faxgate::boards::MakeSimulatedLine(root, faxgate::boards::BoardSettings());
   double best_wall = 0;
@@ -62,10 +64,8 @@ int main(int argc, char** argv) {
     line_seconds = report.seconds;
   }
   // The remote's folder holds a copy of every call; the bench keeps nothing.
-  std::string folder = root + "/REMOTE/5550100";
-  dos::RemoveHostDirectory(folder);
+  dos::RemoveHostDirectory(root + "/REMOTE/5550100");
   dos::RemoveHostDirectory(root + "/REMOTE");
-  dos::RemoveHostDirectory(root);
   std::printf("line: %.0fx real time\n", line_seconds / best_wall);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
 #include "lib/transit_list.h"
@@ -123,7 +124,9 @@ int RunPass(PassContext* pass) {
   pass->next_inlist_number = NextItemNumber(kInList);
   ShowMessage("Waiting for incoming");
   faxinroute(pass);
-  if (ListServices(&pass->fax_services, kClassFax) == -1) return kExitNoFaxService;
+  const int listed = ListServices(&pass->fax_services, kClassFax);
+  if (Result fault = SetupFault(); !fault) return fault.ExitStatus();
+  if (listed == -1) return kExitNoFaxService;
   RewriteOutList(pass);
   std::string outgoing = "outgoing\\*.*";
   DeleteFiles(&outgoing);
@@ -132,24 +135,24 @@ int RunPass(PassContext* pass) {
 
 int MailhubMain(int argc, char** argv) {
   if (dos::InitPlatform(kTag) != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
   bool short_banner = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-  }
+  bool debug = false;
+  bool verbose = false;
+  const SwitchRule switches[] = {{"/d", &debug}, {"/v", &verbose}, {"/b", &short_banner}};
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  if (debug) SetDebug(true);
+  if (verbose) SetVerbose(true);
   SetNoticeSuppressed(short_banner);
   SetBanner(kVersion, kTag, kEdition);
   PrintBanner();
-  CheckDriver(kSendProgram);
-  CheckDriver(kViewProgram);
-  CheckDriver(kPrintProgram);
-  CheckDriver(kConvertProgram);
-  CheckDiskSpace();
+  for (const char* program : {kSendProgram, kViewProgram, kPrintProgram, kConvertProgram}) {
+    if (Result found = CheckDriver(program); !found) return found.ExitStatus();
+  }
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   if (DebugOn()) std::printf("Debug enabled\n");
   if (VerboseOn()) std::printf("Verbose enabled\n");
+  ShowUnknownSwitches(unknown);
   PassContext pass;
   int status = RunPass(&pass);
   if (status != kExitDone) return status;

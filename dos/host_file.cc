@@ -108,32 +108,6 @@ int AppendHostFile(const std::string& path, std::string_view bytes) {
   return CloseKeepingErrno(fd, WriteAll(fd, bytes));
 }
 
-int MakeHostDirectories(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return -1;
-  }
-  return 0;
-}
-
-int RenameHostFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return -1;
-  SyncDirectory(DirectoryOf(to));
-  return 0;
-}
-
-int DeleteHostFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-  return 0;
-}
-
 bool FindHostName(const std::string& dir, const std::string& name, std::string* found) {
   struct stat st;
   if (::stat((dir + "/" + name).c_str(), &st) == 0) {
@@ -152,14 +126,6 @@ bool FindHostName(const std::string& dir, const std::string& name, std::string* 
   }
   ::closedir(d);
   return any;
-}
-
-int MakeHostTempDirectory(const std::string& prefix, std::string* path) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
-  if (::mkdtemp(templ.data()) == nullptr) return -1;
-  *path = templ;
-  return 0;
 }
 
 int RemoveHostDirectory(const std::string& path) {

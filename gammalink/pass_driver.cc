@@ -18,6 +18,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/trace_log.h"
 #include "lib/transit_list.h"
 #include "lib/watchdog.h"
@@ -93,7 +94,9 @@ int RunPass(PassContext* pass) {
   GetIncomingFaxTo(&pass->incoming_fax_to);
   pass->gateway_root = CurrentGatewayRoot();
   pass->fax_services.clear();
-  if (ListServices(&pass->fax_services, kFaxClass) != 0) std::exit(kExitNoFaxService);
+  const int listed = ListServices(&pass->fax_services, kFaxClass);
+  if (Result fault = SetupFault(); !fault) return fault.ExitStatus();
+  if (listed != 0) return kExitNoFaxService;
 
   // The Sent, Control Done and Received flushes take what they copy out of
   // the board: each is run only when this pass can deal with its records.
@@ -125,24 +128,26 @@ int RunPass(PassContext* pass) {
 
 int RunMailhub(int argc, char** argv) {
   if (dos::InitPlatform("MAILHUB") != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
   PassContext pass;
   RunnerSettings runner;
   bool short_banner = false;
-  SetDebug(false);
-  SetVerbose(false);
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/g")) runner.keep_child_output = true;
-    if (MatchPrefix(arg, "/q")) pass.quality = true;
-    if (MatchPrefix(arg, "/r")) pass.board_retries = true;
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-    if (MatchPrefix(arg, "/s")) pass.own_receive_only = true;
-    if (MatchPrefix(arg, "/t")) pass.keep_tiff_pages = true;
-  }
+  bool debug = false;
+  bool verbose = false;
+  const SwitchRule switches[] = {
+      {"/d", &debug},
+      {"/v", &verbose},
+      {"/g", &runner.keep_child_output},
+      {"/q", &pass.quality},
+      {"/r", &pass.board_retries},
+      {"/b", &short_banner},
+      {"/s", &pass.own_receive_only},
+      {"/t", &pass.keep_tiff_pages},
+  };
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  SetDebug(debug);
+  SetVerbose(verbose);
   SetRunnerSettings(runner);
 
   SetNoticeSuppressed(short_banner);
@@ -150,18 +155,18 @@ int RunMailhub(int argc, char** argv) {
   PrintBanner();
   if (DebugOn()) std::printf("Debug enabled\n");
   if (VerboseOn()) std::printf("Verbose enabled\n");
+  ShowUnknownSwitches(unknown);
   pass.board_user = kBoardUser;
 
-  CheckDriver(kGclProgram);
-  CheckDriver(kFaxcProgram);
-  CheckDriver(kFaxwProgram);
-  CheckDriver(kGfqflushProgram);
-  CheckDiskSpace();
+  for (const char* program : {kGclProgram, kFaxcProgram, kFaxwProgram, kGfqflushProgram}) {
+    if (Result found = CheckDriver(program); !found) return found.ExitStatus();
+  }
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
 
   if (runner.keep_child_output) std::printf("Spawned file stdout enabled\n");
   if (pass.quality) std::printf("Quality file cleanup enabled\n");
 
-  RunPass(&pass);
+  if (int status = RunPass(&pass); status != 0) return status;
   ShowMessage("End execution.");
   return 0;
 }

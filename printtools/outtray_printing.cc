@@ -15,6 +15,7 @@
 #include "lib/setup_store.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/watchdog.h"
 
 namespace faxgate::printtools {
@@ -101,27 +102,26 @@ void PrintNextFax() {
 
 int RunOuttray(int argc, char** argv) {
   if (dos::InitPlatform("OUTTRAY") != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
   gammalink::RunnerSettings runner;
   runner.report_missing = false;
   runner.handle_note_under_debug = true;
   runner.start_failure_prefix = "ERROR: FAXP returned error = -1, check printer status.: ";
   bool short_banner = false;
-  SetDebug(false);
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/g")) runner.keep_child_output = true;
-    if (MatchPrefix(arg, "/b")) short_banner = true;
-  }
+  bool debug = false;
+  const SwitchRule switches[] = {
+      {"/d", &debug}, {"/g", &runner.keep_child_output}, {"/b", &short_banner}};
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  SetDebug(debug);
   gammalink::SetRunnerSettings(runner);
 
   SetNoticeSuppressed(short_banner);
   SetBanner("Version 2.3", "OUTTRAY", " ");
   PrintBanner();
-  CheckDriver(gammalink::kFaxpProgram);
-  CheckDiskSpace();
+  ShowUnknownSwitches(unknown);
+  if (Result found = CheckDriver(gammalink::kFaxpProgram); !found) return found.ExitStatus();
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   PrintNextFax();
   ShowMessage("End execution.");
   return 0;

@@ -1,6 +1,5 @@
 #include "tools/list_tool.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -255,7 +254,7 @@ int PrintList(std::string_view list, bool json, std::FILE* out, std::string* err
   }
   output_ok = output_ok && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (!output_ok || std::fflush(out) != 0) {
-    *error = std::string("cannot write the output: ") + std::strerror(errno);
+    *error = std::string("cannot write the output: ") + dos::LastErrorText();
     return -1;
   }
   return 0;

@@ -1,12 +1,12 @@
 #include "tools/setup_tool.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "dos/platform.h"
+#include "dos/syserror.h"
 #include "tools/setup_files.h"
 #include "tools/setup_text.h"
 
@@ -71,7 +71,7 @@ int Write(const char* source) {
   std::string text;
   if (!ReadInput(source, &text)) {
     return Fail(std::string("cannot read ") + (source ? source : "standard input") + ": " +
-                std::strerror(errno));
+                dos::LastErrorText());
   }
   SetupConfig config;
   std::string error;
@@ -90,7 +90,7 @@ int Print() {
   if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
   std::string text = FormatSetupText(config);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    return Fail(std::string("cannot write standard output: ") + std::strerror(errno));
+    return Fail(std::string("cannot write standard output: ") + dos::LastErrorText());
   }
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "tools/watchdog_monitor.h"
 
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -154,7 +153,7 @@ PollResult WatchdogMonitor::Poll() {
   }
   std::string text;
   if (dos::ReadHostFile(path, kWatchdogStateFileLimit, &text) != 0) {
-    if (errno == ENOENT) {
+    if (dos::LastErrorKind() == dos::ErrorKind::kNotFound) {
       problem_.clear();
       return PollResult::kIdle;  // no program has armed the alarm yet
     }
@@ -177,7 +176,7 @@ PollResult WatchdogMonitor::Poll() {
   // A re-arm holds it for a moment; one found holding it over two polls of
   // the same due alarm is stuck, and a stuck program is what the alarm is for.
   dos::HostDirectoryLock lock;
-  if (lock.Lock(path, false) != 0 && errno == EWOULDBLOCK) {
+  if (lock.Lock(path, false) != 0 && dos::LastErrorKind() == dos::ErrorKind::kWouldBlock) {
     if (locked_text_ != text) {
       locked_text_ = text;
       return PollResult::kIdle;

@@ -286,7 +286,7 @@ Result ReadBoardSettings(const std::string& drive_root, BoardSettings* settings)
   std::string path = drive_root + "/" + name;
   std::string text;
   if (dos::ReadHostFile(path, kMaxSettingsBytes, &text) != 0) {
-    int error = dos::LastErrorNumber();
+    int error = dos::LastError();
     return Result::Error(-1, path + ": " + dos::ErrorText(error), error);
   }
   return ParseBoardSettings(text, path, settings);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "boards/pages/page_files.h"
+#include "dos/host_dirs.h"
 #include "dos/host_file.h"
 #include "dos/syserror.h"
 
@@ -16,7 +17,7 @@ constexpr const char kCountName[] = "CALLS";
 constexpr const char kLogName[] = "CALLS.LOG";
 
 Result HostError(const std::string& path) {
-  int error = dos::LastErrorNumber();
+  int error = dos::LastError();
   return Result::Error(-1, path + ": " + dos::ErrorText(error), error);
 }
 

@@ -59,7 +59,9 @@ class T30LineTest : public ::testing::Test {
       EXPECT_EQ(kept[i].compression, COMPRESSION_CCITTFAX4);
       EXPECT_EQ(kept[i].width, 1728u);
       EXPECT_EQ(kept[i].page.resolution, sent[i].resolution) << "page " << i + 1;
-      if (exact) EXPECT_EQ(testing::DifferentRows(kept[i].page, sent[i]), 0) << "page " << i + 1;
+      if (exact) {
+        EXPECT_EQ(testing::DifferentRows(kept[i].page, sent[i]), 0) << "page " << i + 1;
+      }
     }
     if (exact) return;
     int unmatched = 0;
