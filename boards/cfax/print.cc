@@ -27,8 +27,8 @@ constexpr const char kTag[] = "SHEETOUT";
 constexpr const char kSpoolFile[] = "\\CFAX\\PRINT~.PDF";
 
 bool IsPageNumber(std::string_view ext) {
-  return ext.size() == 4 && std::all_of(ext.begin() + 1, ext.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+  return ext.size() == 4 &&
+         std::all_of(ext.begin() + 1, ext.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The matching page files as DOS paths, by page number.

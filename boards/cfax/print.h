@@ -11,11 +11,13 @@
 
 #include <span>
 
+#include "cfax/board_toolset.h"
+
 namespace faxgate::boards::cfax {
 
 // Exit statuses: 0 printed; anything else is a printer problem to the
 // gateway.
-inline constexpr int kPrintOk = 0;
+inline constexpr int kPrintOk = faxgate::cfax::kPrintOk;
 inline constexpr int kPrintNoPages = 2;        // nothing matches the path
 inline constexpr int kPrintBadPage = 3;        // a page file that cannot be read
 inline constexpr int kPrintCommandFailed = 4;  // the print command failed or cannot be started

@@ -76,8 +76,8 @@ TEST_F(SiteRunTest, EveryKindOfAttachmentIsSent) {
   const int pages[] = {2, 1, 2, 1, 2};
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i].status(), faxgate::kStatusSent) << i << ": " << items[i].notice_text();
-    EXPECT_TRUE(Contains(items[i].notice_text(),
-                         " " + std::to_string(pages[i]) + " pages sent in "))
+    EXPECT_TRUE(
+        Contains(items[i].notice_text(), " " + std::to_string(pages[i]) + " pages sent in "))
         << items[i].notice_text();
   }
 
@@ -184,9 +184,9 @@ TEST_F(SiteRunTest, ReceivedFaxIsRoutedQueuedAndPrinted) {
   const Picture scan = TestPicture(700, 350);
   site_.WritePcx("KVS/IN/SCAN.PCX", scan, 196);
   site_.site().WriteFile("KVS/IN/NOTE.TXT", kLetter);
-  RunResult rx = site_.Run("cfax-board", {"receive", "--csid", "+41 1 555 77 77",
-                                          site_.site().Host("KVS/IN/SCAN.PCX"),
-                                          site_.site().Host("KVS/IN/NOTE.TXT")});
+  RunResult rx = site_.Run(
+      "cfax-board", {"receive", "--csid", "+41 1 555 77 77", site_.site().Host("KVS/IN/SCAN.PCX"),
+                     site_.site().Host("KVS/IN/NOTE.TXT")});
   ASSERT_EQ(rx.status, 0) << rx.err;
   site_.WriteOutList({});
   Mailhub();
