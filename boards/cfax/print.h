@@ -25,8 +25,6 @@ inline constexpr int kPrintNotWritten = 5;     // the PDF could not be written
 inline constexpr int kPrintSettings = 6;       // BOARD.CFG cannot be read
 inline constexpr int kPrintUsage = 8;
 
-inline constexpr const char kPrintedFolder[] = "\\PRINTED";
-
 int PrintMain(std::span<char* const> args);
 
 }  // namespace faxgate::boards::cfax
