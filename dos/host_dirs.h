@@ -8,10 +8,6 @@
 
 namespace dos {
 
-// Creates a folder and every missing folder above it. 0, or -1 with errno
-// set (EEXIST when something that is not a folder is in the way).
-int MakeHostDirectories(const std::string& path);
-
 bool HostIsDirectory(const std::string& path);
 // True when something (a file, a folder, a link, even a broken one) has
 // that name.
@@ -34,9 +30,6 @@ int MakeHostSymlink(const std::string& target, const std::string& link);
 
 // The target of a symbolic link; -1 with errno set when it is none.
 int ReadHostSymlink(const std::string& link, std::string* target);
-
-// Removes a file or a symbolic link (never a folder). 0, or -1 with errno.
-int RemoveHostFile(const std::string& path);
 
 // Copies a file with its permission bits; the copy is made beside the
 // target and renamed over it. 0, or -1 with errno set.

@@ -18,6 +18,7 @@
 
 #include "boards/pages/page_files.h"
 #include "dos/host_dirs.h"
+#include "dos/host_file.h"
 #include "lib/list_format.h"
 #include "lib/transit_list.h"
 #include "tests/support/program_run.h"
