@@ -108,21 +108,6 @@ int AppendHostFile(const std::string& path, std::string_view bytes) {
   return CloseKeepingErrno(fd, WriteAll(fd, bytes));
 }
 
-int MakeHostDirectories(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return -1;
-  }
-  return 0;
-}
-
 int RenameHostFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return -1;
   SyncDirectory(DirectoryOf(to));

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "boards/pages/page_files.h"
+#include "dos/host_dirs.h"
 #include "dos/host_file.h"
 #include "dos/syserror.h"
 
