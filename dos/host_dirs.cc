@@ -15,6 +15,21 @@
 
 namespace dos {
 
+int MakeHostDirectories(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (HostIsDirectory(path)) return 0;
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (MakeHostDirectories(path.substr(0, slash)) != 0) return -1;
+  }
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno == EEXIST && HostIsDirectory(path)) return 0;
+  return -1;
+}
+
 bool HostIsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

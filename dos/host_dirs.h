@@ -8,6 +8,10 @@
 
 namespace dos {
 
+// Creates a folder and every missing folder above it. 0, or -1 with errno
+// set (EEXIST when something that is not a folder is in the way).
+int MakeHostDirectories(const std::string& path);
+
 bool HostIsDirectory(const std::string& path);
 // True when something (a file, a folder, a link, even a broken one) has
 // that name.
