@@ -42,6 +42,18 @@ bool ContainsRows(const FaxPage& page, const FaxPage& image) {
   return false;
 }
 
+// True when the remote's page is the sent page: the same pixels, below the
+// page header line a T.30 session puts on top (the rules line adds none).
+bool Carries(const FaxPage& remote, const FaxPage& sent, bool header_line) {
+  if (!header_line) return SamePixels(remote, sent);
+  const int top = remote.height - sent.height;
+  if (remote.width != sent.width || top <= 0 || top > 100) return false;
+  for (int y = 0; y < sent.height; ++y) {
+    if (!std::equal(sent.row(y), sent.row(y) + sent.row_bytes(), remote.row(top + y))) return false;
+  }
+  return true;
+}
+
 // The page count pdfinfo gives, -1 when it gives none.
 int PdfPages(const TempSite& site, const std::string& rel) {
   RunResult info = RunShellCommand(site, "pdfinfo " + ShellQuote(site.Host(rel)));
@@ -49,7 +61,9 @@ int PdfPages(const TempSite& site, const std::string& rel) {
   return info.status == 0 && at != std::string::npos ? std::atoi(info.out.c_str() + at + 6) : -1;
 }
 
-class SiteRunTest : public ::testing::Test {
+// Every site runs on the rules line and on the simulated line, whose T.30
+// session carries the pages coded and decoded again.
+class SiteRunTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     g_.WriteSetup(GammaSite::DefaultSetup());
@@ -64,7 +78,7 @@ class SiteRunTest : public ::testing::Test {
 
   // BOARD.CFG with the rules line and the given remotes.
   void Config(const std::string& rules, const std::string& print = "") {
-    g_.Write("BOARD.CFG", "[line]\nline = rules\n" + rules + (print.empty() ? "" : "[print]\ncommand = " + print + "\n"));
+    g_.Write("BOARD.CFG", std::string("[line]\nline = ") + GetParam() + "\n" + rules + (print.empty() ? "" : "[print]\ncommand = " + print + "\n"));
   }
 
   static ListItem Item(int16_t number, const std::string& files, const std::string& options,
@@ -123,10 +137,12 @@ class SiteRunTest : public ::testing::Test {
     return pages;
   }
 
+  bool HeaderLine() const { return std::string(GetParam()) == "simulated"; }
+
   GammaSite g_;
 };
 
-TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
+TEST_P(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   const FaxPage pcx_page = MarkedPage(3, Resolution::kStandard, 500);
   const std::vector<FaxPage> dcx_pages = {MarkedPage(4, Resolution::kFine, 600), MarkedPage(9, Resolution::kStandard, 400)};
   WritePcxFile("KVS/PIC.PCX", pcx_page);
@@ -138,17 +154,17 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   g_.Write("KVS/REPORT.PS",
            "%!PS\nnewpath 72 500 moveto 400 500 lineto 400 700 lineto 72 700 lineto closepath fill\n"
            "/Helvetica findfont 24 scalefont setfont 72 400 moveto (Quarterly report) show\nshowpage\n");
-  g_.WriteOutlist({Item(1, "LETTER.TXT", "", "555 0001"), Item(2, "PIC.PCX", "P0", "555 0002"),
+  g_.WriteOutList({Item(1, "LETTER.TXT", "", "555 0001"), Item(2, "PIC.PCX", "P0", "555 0002"),
                    Item(3, "PAGES.DCX", "P0", "555 0003"), Item(4, "REPORT.PS", "P0", "555 0004"),
                    Item(5, "NOTE.TXT,PIC.PCX", "P0", "555 0005")});
 
   Pass();
-  for (const ListItem& item : g_.Outlist()) {
+  for (const ListItem& item : g_.OutList()) {
     EXPECT_EQ(item.status(), kStatusSubmitted) << item.item_number() << ": " << item.notice_text();
   }
   Work();
   Pass();
-  for (const ListItem& item : g_.Outlist()) {
+  for (const ListItem& item : g_.OutList()) {
     EXPECT_EQ(item.status(), kStatusSent) << item.item_number() << ": " << item.notice_text();
     EXPECT_EQ(item.notice_text().rfind("Confirmed to CSID ", 0), 0u) << item.notice_text();
   }
@@ -162,18 +178,18 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
 
   std::vector<FaxPage> pcx = RemotePages("05550002");
   ASSERT_EQ(pcx.size(), 1u);
-  EXPECT_TRUE(SamePixels(pcx[0], pcx_page));
+  EXPECT_TRUE(Carries(pcx[0], pcx_page, HeaderLine()));
   std::vector<FaxPage> dcx = RemotePages("05550003");
   ASSERT_EQ(dcx.size(), 2u);
-  EXPECT_TRUE(SamePixels(dcx[0], dcx_pages[0]));
-  EXPECT_TRUE(SamePixels(dcx[1], dcx_pages[1]));
+  EXPECT_TRUE(Carries(dcx[0], dcx_pages[0], HeaderLine()));
+  EXPECT_TRUE(Carries(dcx[1], dcx_pages[1], HeaderLine()));
   std::vector<FaxPage> ps = RemotePages("05550004");
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_TRUE(HasInk(ps[0]));
   std::vector<FaxPage> two = RemotePages("05550005");
   ASSERT_EQ(two.size(), 2u);
   EXPECT_TRUE(HasInk(two[0]));
-  EXPECT_TRUE(SamePixels(two[1], pcx_page));
+  EXPECT_TRUE(Carries(two[1], pcx_page, HeaderLine()));
 
   // Confirmed jobs leave nothing behind in OUTGOING.
   std::vector<std::string> left;
@@ -181,18 +197,18 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
-TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
+TEST_P(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
   WritePcxFile("KVS/LOGO.PCX", MarkedPage(2, Resolution::kFine, 60));
   std::string letter;
   for (int i = 1; i <= 80; ++i) letter += "Line " + std::to_string(i) + " of a long letter\r\n";
   g_.Write("KVS/LONG.TXT", letter);
-  g_.WriteOutlist({Item(3, "LONG.TXT", "F", "555 0009")});  // F: fine
+  g_.WriteOutList({Item(3, "LONG.TXT", "F", "555 0009")});  // F: fine
   Pass({"/q"});
-  ASSERT_EQ(g_.Outlist()[0].status(), kStatusSubmitted) << g_.Outlist()[0].notice_text();
+  ASSERT_EQ(g_.OutList()[0].status(), kStatusSubmitted) << g_.OutList()[0].notice_text();
   EXPECT_NE(g_.Read("KVS/COVER.DOC").find("PAGE:    1 of 3 "), std::string::npos) << g_.Read("KVS/COVER.DOC");
   Work();
   Pass({"/q"});
-  EXPECT_EQ(g_.Outlist()[0].status(), kStatusSent) << g_.Outlist()[0].notice_text();
+  EXPECT_EQ(g_.OutList()[0].status(), kStatusSent) << g_.OutList()[0].notice_text();
   std::vector<FaxPage> pages = RemotePages("05550009");
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].resolution, Resolution::kStandard);  // the cover, as the gateway asks
@@ -204,12 +220,12 @@ TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
   }
 }
 
-TEST_F(SiteRunTest, BadPatchFileRejectsTheFaxWithTheBoardStatus) {
+TEST_P(SiteRunTest, BadPatchFileRejectsTheFaxWithTheBoardStatus) {
   g_.Write("KVS/NOTE.TXT", "A note.\r\n");
   g_.Write("KVS/PATCH.GCL", "PRIORITY 5\r\nSPEED FAST\r\n");
-  g_.WriteOutlist({Item(4, "NOTE.TXT", "P0", "555 0010")});
+  g_.WriteOutList({Item(4, "NOTE.TXT", "P0", "555 0010")});
   Pass();
-  std::vector<ListItem> items = g_.Outlist();
+  std::vector<ListItem> items = g_.OutList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].status(), kStatusRejected);
   EXPECT_EQ(items[0].notice_text(),
@@ -223,14 +239,14 @@ TEST_F(SiteRunTest, BadPatchFileRejectsTheFaxWithTheBoardStatus) {
   EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
 }
 
-TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
+TEST_P(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
   Config("055501 = busy 1, csid \"REMOTE ONE\"\n");
   g_.Write("KVS/NOTE.TXT", "Please call back.\r\n");
-  g_.WriteOutlist({Item(7, "NOTE.TXT", "P0", "555 01")});
+  g_.WriteOutList({Item(7, "NOTE.TXT", "P0", "555 01")});
   Pass();
   Work();
   Pass();  // the busy call is counted and the fax submitted again
-  std::vector<ListItem> items = g_.Outlist();
+  std::vector<ListItem> items = g_.OutList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].status(), kStatusSubmitted);
   EXPECT_EQ(items[0].attempts_left(), 2);
@@ -238,23 +254,23 @@ TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
             std::string::npos);
   Work();
   Pass();
-  items = g_.Outlist();
+  items = g_.OutList();
   EXPECT_EQ(items[0].status(), kStatusSent);
   const std::string notice = items[0].notice_text();
   EXPECT_EQ(notice.rfind("Confirmed to CSID REMOTE ONE on ", 0), 0u) << notice;
   EXPECT_NE(notice.find("|  1 items sent after 2 attempts in "), std::string::npos) << notice;
 }
 
-TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
+TEST_P(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   Config("*0666 = no answer\n");
   g_.Write("KVS/NOTE.TXT", "Nobody home.\r\n");
   // The board repeats the call itself (/r): RETRY 3, one gateway attempt.
-  g_.WriteOutlist({Item(8, "NOTE.TXT", "P0", "0666")});
+  g_.WriteOutList({Item(8, "NOTE.TXT", "P0", "0666")});
   Pass({"/r"});
   for (int call = 0; call < 3; ++call) {
     Work();
     Pass({"/r"});
-    std::vector<ListItem> items = g_.Outlist();
+    std::vector<ListItem> items = g_.OutList();
     ASSERT_EQ(items.size(), 1u);
     if (call < 2) {
       EXPECT_EQ(items[0].status(), kStatusSubmitted) << call;
@@ -270,17 +286,17 @@ TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   }
 }
 
-TEST_F(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) {
+TEST_P(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) {
   const FaxPage scanned = MarkedPage(5, Resolution::kStandard, 700);
   WritePcxFile("SCAN.PCX", scanned);
   g_.Write("MEMO.TXT", "Memo from the head office.\n");
   RunResult r = g_.Run("gammalink-board", {"receive", "--csid", "+1 555 0100", g_.site().Host("SCAN.PCX"),
                                            g_.site().Host("MEMO.TXT")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  g_.WriteOutlist({});
+  g_.WriteOutList({});
   Pass();
 
-  std::vector<ListItem> inlist = g_.Inlist();
+  std::vector<ListItem> inlist = g_.InList();
   ASSERT_EQ(inlist.size(), 1u);
   EXPECT_EQ(inlist[0].notice_text(), "2 page fax received from CSID +1 555 0100");
   EXPECT_EQ(inlist[0].recipient(), "GATEADMIN");
@@ -314,7 +330,7 @@ TEST_F(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A001.PDF"), 2);
 }
 
-TEST_F(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
+TEST_P(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   // A print program that keeps what it is given, then one that fails.
   g_.Write("PRINTER.SH", "#!/bin/sh\ncp \"$1\" \"$FAXGATE_DRIVE_C/PRINTJOB.PDF\"\n");
   g_.Write("BROKEN.SH", "#!/bin/sh\nexit 1\n");
@@ -345,6 +361,22 @@ TEST_F(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A011P001.TIF"));
   EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A011.PDF"), 1);
 }
+
+TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
+  // ImageMagick writes DCX pages of three 8-bit planes, which the
+  // converter refuses as the DCX converter does.
+  RunResult made = RunShellCommand(g_.site(), "convert -size 100x50 xc:white -fill red -draw 'rectangle 5,5 60,40' " +
+                                                  ShellQuote(g_.site().Host("KVS/COLOUR.DCX")));
+  ASSERT_EQ(made.status, 0) << made.err;
+  g_.WriteOutList({Item(6, "COLOUR.DCX", "P0", "555 0030")});
+  Pass();
+  ListItem item = g_.OutList()[0];
+  EXPECT_EQ(item.status(), kStatusRejected);
+  EXPECT_EQ(item.notice_text().rfind("Attached file conversion error ", 0), 0u) << item.notice_text();
+  EXPECT_FALSE(g_.Exists("REMOTE/05550030"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SiteRunTest, ::testing::Values("rules", "simulated"));
 
 }  // namespace
 }  // namespace faxgate::testing
