@@ -330,6 +330,24 @@ TEST_P(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A001.PDF"), 2);
 }
 
+TEST_P(SiteRunTest, OwnReceiveOnlyCollectsTheBoardUsersFaxes) {
+  g_.Write("NOTE.TXT", "For the gateway.\n");
+  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "ONE", "--user", "PALLEX", g_.site().Host("NOTE.TXT")}).status, 0);
+  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "TWO", g_.site().Host("NOTE.TXT")}).status, 0);
+  g_.WriteOutList({});
+  Pass({"/s"});
+  std::vector<ListItem> inlist = g_.InList();
+  ASSERT_EQ(inlist.size(), 1u);
+  EXPECT_EQ(inlist[0].notice_text(), "1 page fax received from CSID ONE");
+  // The other fax stays with the board until a pass takes every fax.
+  Pass();
+  inlist = g_.InList();
+  ASSERT_EQ(inlist.size(), 2u);
+  EXPECT_EQ(inlist[1].notice_text(), "1 page fax received from CSID TWO");
+  Pass();
+  EXPECT_EQ(g_.InList().size(), 2u);
+}
+
 TEST_P(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   // A print program that keeps what it is given, then one that fails.
   g_.Write("PRINTER.SH", "#!/bin/sh\ncp \"$1\" \"$FAXGATE_DRIVE_C/PRINTJOB.PDF\"\n");
