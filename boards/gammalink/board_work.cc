@@ -137,7 +137,9 @@ int FreeFaxNumber(const QueueStore& store) {
 Result ReadHostFiles(const std::vector<std::string>& files, std::vector<FaxPage>* pages) {
   for (const std::string& file : files) {
     DocumentKind kind = SniffFileKind(file);
-    if (kind == DocumentKind::kUnknown) return Result::Error(kPagesDamaged, file + ": not a kind of file a fax is made of");
+    if (kind == DocumentKind::kUnknown) {
+      return Result::Error(kPagesDamaged, file + ": not a kind of file a fax is made of");
+    }
     TextLayout layout;
     std::vector<FaxPage> read;
     if (Result r = ReadDocument(file, kind, layout, &read); !r) return r;

@@ -78,7 +78,9 @@ class SiteRunTest : public ::testing::TestWithParam<const char*> {
 
   // BOARD.CFG with the rules line and the given remotes.
   void Config(const std::string& rules, const std::string& print = "") {
-    g_.Write("BOARD.CFG", std::string("[line]\nline = ") + GetParam() + "\n" + rules + (print.empty() ? "" : "[print]\ncommand = " + print + "\n"));
+    std::string config = std::string("[line]\nline = ") + GetParam() + "\n" + rules;
+    if (!print.empty()) config += "[print]\ncommand = " + print + "\n";
+    g_.Write("BOARD.CFG", config);
   }
 
   static ListItem Item(int16_t number, const std::string& files, const std::string& options,
@@ -144,7 +146,8 @@ class SiteRunTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   const FaxPage pcx_page = MarkedPage(3, Resolution::kStandard, 500);
-  const std::vector<FaxPage> dcx_pages = {MarkedPage(4, Resolution::kFine, 600), MarkedPage(9, Resolution::kStandard, 400)};
+  const std::vector<FaxPage> dcx_pages = {MarkedPage(4, Resolution::kFine, 600),
+                                          MarkedPage(9, Resolution::kStandard, 400)};
   WritePcxFile("KVS/PIC.PCX", pcx_page);
   WriteDcxFile("KVS/PAGES.DCX", dcx_pages);
   WritePcxFile("KVS/LOGO.PCX", MarkedPage(1, Resolution::kFine, 80));
@@ -314,8 +317,8 @@ TEST_P(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   EXPECT_EQ(dos::DecodeU32(d + 12), 0u);
   ASSERT_TRUE(first < second && second < dcx.size());
   std::vector<FaxPage> page1;
-  ASSERT_TRUE(ReadDocumentBytes(std::span(d + first, second - first), "page 1", DocumentKind::kPcx, TextLayout(), &page1)
-                  .ok());
+  ASSERT_TRUE(
+      ReadDocumentBytes(std::span(d + first, second - first), "page 1", DocumentKind::kPcx, TextLayout(), &page1).ok());
   ASSERT_EQ(page1.size(), 1u);
   EXPECT_EQ(page1[0].resolution, Resolution::kFine);
   EXPECT_TRUE(SamePixels(page1[0], ToResolution(scanned, Resolution::kFine)));
@@ -332,8 +335,9 @@ TEST_P(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
 
 TEST_P(SiteRunTest, OwnReceiveOnlyCollectsTheBoardUsersFaxes) {
   g_.Write("NOTE.TXT", "For the gateway.\n");
-  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "ONE", "--user", "PALLEX", g_.site().Host("NOTE.TXT")}).status, 0);
-  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "TWO", g_.site().Host("NOTE.TXT")}).status, 0);
+  const std::string note = g_.site().Host("NOTE.TXT");
+  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "ONE", "--user", "PALLEX", note}).status, 0);
+  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "TWO", note}).status, 0);
   g_.WriteOutList({});
   Pass({"/s"});
   std::vector<ListItem> inlist = g_.InList();
