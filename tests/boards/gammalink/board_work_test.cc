@@ -187,10 +187,16 @@ TEST_F(BoardWorkTest, ReceivedFaxOfEveryKindOfHostFile) {
   EXPECT_EQ(records[1].user(), "PALLEX");
   EXPECT_EQ(records[1].received_file(), "C:\\GAMMA\\RECEIVE\\A002P001.TIF");
 
+  // Numbers go on from the last one, also when the pages of the first
+  // are gone (the gateway took them).
+  std::remove(b_.site().Host("GAMMA/RECEIVE/A001P001.TIF").c_str());
+  ASSERT_TRUE(ReceiveFax("THIRD", "", {files[1]}, &first).ok());
+  EXPECT_EQ(first, "C:\\GAMMA\\RECEIVE\\A003P001.TIF");
+
   // A file that is no fax material is refused and nothing is received.
   b_.Write("IN/BIN.DAT", std::string("\x00\x01\x02\x03", 4));
   EXPECT_FALSE(ReceiveFax("X", "", {b_.site().Host("IN/BIN.DAT")}, &first).ok());
-  EXPECT_EQ(b_.Records().size(), 2u);
+  EXPECT_EQ(b_.Records().size(), 3u);
 }
 
 }  // namespace
