@@ -54,6 +54,20 @@ bool Carries(const FaxPage& remote, const FaxPage& sent, bool header_line) {
   return true;
 }
 
+// The dark pixels of one page of a PDF as pdftoppm draws it in grey; -1
+// when it cannot.
+long PdfPageInk(const TempSite& site, const std::string& rel, int page) {
+  const std::string n = std::to_string(page);
+  RunResult r = RunShellCommand(site, "pdftoppm -f " + n + " -l " + n + " -r 40 -gray " +
+                                          ShellQuote(site.Host(rel)) + " " + ShellQuote(site.Host("SHOT")) +
+                                          " && cat " + ShellQuote(site.root()) + "/SHOT*.pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  if (r.status != 0 || std::sscanf(r.out.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3) return -1;
+  const std::string pixels = r.out.substr(static_cast<size_t>(used) + 1);
+  if (pixels.size() < static_cast<size_t>(w) * h) return -1;
+  return std::count_if(pixels.begin(), pixels.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
 // The page count pdfinfo gives, -1 when it gives none.
 int PdfPages(const TempSite& site, const std::string& rel) {
   RunResult info = RunShellCommand(site, "pdfinfo " + ShellQuote(site.Host(rel)));
@@ -331,6 +345,7 @@ TEST_P(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A001P001.TIF"));
   ASSERT_TRUE(g_.Exists("PRINTED/A001.PDF"));
   EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A001.PDF"), 2);
+  EXPECT_GT(PdfPageInk(g_.site(), "PRINTED/A001.PDF", 1), 0);
 }
 
 TEST_P(SiteRunTest, OwnReceiveOnlyCollectsTheBoardUsersFaxes) {
