@@ -29,19 +29,6 @@ constexpr const char* kBoardPrograms[] = {"GCL.EXE",  "GFQFLUSH.EXE", "FAXC.EXE"
                                           "FAXPS.EXE", "FAXE.EXE",    "FAXA.EXE", "FAXV.EXE", "FAXP.EXE"};
 
 
-// True when the page holds the image's rows, one after another, from its
-// left edge.
-bool ContainsRows(const FaxPage& page, const FaxPage& image) {
-  for (int top = 0; top + image.height <= page.height; ++top) {
-    bool same = true;
-    for (int y = 0; y < image.height && same; ++y) {
-      same = std::equal(image.row(y), image.row(y) + image.row_bytes(), page.row(top + y));
-    }
-    if (same) return true;
-  }
-  return false;
-}
-
 // True when the remote's page is the sent page: the same pixels, below the
 // page header line a T.30 session puts on top (the rules line adds none).
 bool Carries(const FaxPage& remote, const FaxPage& sent, bool header_line) {
