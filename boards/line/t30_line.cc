@@ -4,6 +4,7 @@
 
 #include "boards/line/line_call.h"
 #include "boards/line/lines.h"
+#include "boards/line/remote_folder.h"
 #include "boards/line/t30_session.h"
 #include "boards/pages/page_files.h"
 #include "dos/host_temp.h"
@@ -54,12 +55,6 @@ class SessionFiles {
   dos::HostTempDirectory dir_;
 };
 
-Result WriteSendFile(std::span<const FaxPage> pages, const std::string& path) {
-  std::vector<FaxPage> fitted;
-  for (const FaxPage& page : pages) fitted.push_back(FitToFaxWidth(page));
-  return WriteFaxTiff(path, fitted, FaxCoding::kG4);
-}
-
 Result ReadReceived(const std::string& path, int count, std::vector<FaxPage>* pages) {
   pages->clear();
   if (count <= 0) return Result::Ok();
@@ -75,7 +70,7 @@ Result Carry(T30SessionSetup setup, const RemoteMachine& remote, std::span<const
              T30SessionEnd* end, std::vector<FaxPage>* received) {
   SessionFiles files;
   Result r = files.Make();
-  if (r.ok()) r = WriteSendFile(pages, files.send());
+  if (r.ok()) r = WriteFaxPages(files.send(), pages);
   if (!r.ok()) return r;
   setup.caller.send_file = files.send();
   setup.answerer.receive_file = files.receive();
