@@ -108,6 +108,17 @@ int AppendHostFile(const std::string& path, std::string_view bytes) {
   return CloseKeepingErrno(fd, WriteAll(fd, bytes));
 }
 
+int RenameHostFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return -1;
+  SyncDirectory(DirectoryOf(to));
+  return 0;
+}
+
+int DeleteHostFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return 0;
+}
+
 bool FindHostName(const std::string& dir, const std::string& name, std::string* found) {
   struct stat st;
   if (::stat((dir + "/" + name).c_str(), &st) == 0) {

@@ -24,9 +24,9 @@ constexpr const char kGatewayRoot[] = "\\KVS";
 
 struct TypeSwitch {
   const char* text;
-  bool sniff;            // the kind comes from the file's content
+  bool sniff;  // the kind comes from the file's content
   DocumentKind kind;
-  const char* refused;   // a kind without a reader: its name for the message
+  const char* refused;  // a kind without a reader: its name for the message
 };
 
 constexpr TypeSwitch kTypes[] = {
@@ -66,8 +66,8 @@ int StatusOf(const Result& r) {
 // that is not found there is looked for in the gateway root.
 bool ResolveReference(std::string_view reference, std::string* host) {
   const std::string ref(reference);
-  const bool relative = !ref.empty() && !dos::IsSeparator(ref[0]) &&
-                        !(ref.size() > 1 && ref[1] == ':');
+  const bool relative =
+      !ref.empty() && !dos::IsSeparator(ref[0]) && !(ref.size() > 1 && ref[1] == ':');
   if (relative && !FileExists(ref) && FileExists(std::string(kGatewayRoot) + "\\" + ref)) {
     return dos::ToHostPath(std::string(kGatewayRoot) + "\\" + ref, host);
   }
@@ -91,8 +91,7 @@ Result ReadPages(const std::string& document, const TypeSwitch& type, Resolution
     return Result::Error(kPagesNoFile, document + ": no such file");
   }
   if (type.refused) {
-    return Result::Error(kPagesNoReader,
-                         document + ": no reader for " + type.refused + " files");
+    return Result::Error(kPagesNoReader, document + ": no reader for " + type.refused + " files");
   }
   DocumentKind kind = type.sniff ? SniffFileKind(host) : type.kind;
   if (kind == DocumentKind::kUnknown) {

@@ -19,17 +19,20 @@
 
 #include <span>
 
+#include "cfax/board_toolset.h"
+
 namespace faxgate::boards::cfax {
 
 // Exit statuses.
-inline constexpr int kConvertOk = 0;
-inline constexpr int kConvertNoFont = 1;        // the text font is missing
-inline constexpr int kConvertNoDocument = 2;    // the document is missing or unreadable
-inline constexpr int kConvertRenderer = 3;      // ghostscript missing or failed
-inline constexpr int kConvertBadFormat = 4;     // not a format it recognises, or damaged
-inline constexpr int kConvertWriteFailed = 5;   // the page files could not be written
-inline constexpr int kConvertTooLarge = 7;      // a page or document beyond the page maker's limits
-inline constexpr int kConvertUsage = 8;         // not three arguments
+inline constexpr int kConvertOk = faxgate::cfax::kConvertOk;
+inline constexpr int kConvertNoFont = faxgate::cfax::kConvertNoFonts;  // the text font is missing
+inline constexpr int kConvertNoDocument = 2;  // the document is missing or unreadable
+inline constexpr int kConvertRenderer = 3;    // ghostscript missing or failed
+// Not a format it recognises, or a damaged file.
+inline constexpr int kConvertBadFormat = faxgate::cfax::kConvertBadFormat;
+inline constexpr int kConvertWriteFailed = 5;  // the page files could not be written
+inline constexpr int kConvertTooLarge = 7;     // a page or document beyond the page maker's limits
+inline constexpr int kConvertUsage = 8;        // not two or three arguments
 
 int ConvertMain(std::span<char* const> args);
 

@@ -11,19 +11,19 @@
 
 #include <span>
 
+#include "cfax/board_toolset.h"
+
 namespace faxgate::boards::cfax {
 
 // Exit statuses: 0 printed; anything else is a printer problem to the
 // gateway.
-inline constexpr int kPrintOk = 0;
+inline constexpr int kPrintOk = faxgate::cfax::kPrintOk;
 inline constexpr int kPrintNoPages = 2;        // nothing matches the path
 inline constexpr int kPrintBadPage = 3;        // a page file that cannot be read
 inline constexpr int kPrintCommandFailed = 4;  // the print command failed or cannot be started
 inline constexpr int kPrintNotWritten = 5;     // the PDF could not be written
 inline constexpr int kPrintSettings = 6;       // BOARD.CFG cannot be read
 inline constexpr int kPrintUsage = 8;
-
-inline constexpr const char kPrintedFolder[] = "\\PRINTED";
 
 int PrintMain(std::span<char* const> args);
 

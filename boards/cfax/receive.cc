@@ -11,6 +11,7 @@
 #include "boards/cfax/site_root.h"
 #include "boards/line/fax_line.h"
 #include "boards/pages/documents.h"
+#include "cfax/board_toolset.h"
 #include "cfax/receive_record_format.h"
 #include "dos/clock.h"
 #include "dos/fileops.h"
@@ -24,9 +25,9 @@ namespace {
 namespace rx = ::faxgate::cfax;
 
 constexpr const char kTag[] = "RECEIVE";
-constexpr const char kBoardDir[] = "\\CFAX";
-constexpr const char kReceiveLog[] = "\\CFAX\\INCOMING.CFX";
-constexpr const char kInLog[] = "\\CFAX\\INLOG.CFX";
+using rx::kBoardDir;
+using rx::kReceiveLog;
+constexpr const char* kInLog = rx::kReceiveInLog;
 constexpr size_t kCsidChars = rx::rxrec::kCsidWidth - 1;
 constexpr unsigned kMaxBase = 99999;
 
@@ -43,8 +44,8 @@ std::set<std::string> LoggedNames() {
   std::set<std::string> names;
   dos::UniqueHandle log(dos::OpenHandle(kReceiveLog, dos::kOpenRead));
   unsigned char record[rx::rxrec::kRecordSize];
-  while (log.valid() && dos::ReadHandle(log.get(), record, sizeof record) ==
-                            static_cast<long>(sizeof record)) {
+  while (log.valid() &&
+         dos::ReadHandle(log.get(), record, sizeof record) == static_cast<long>(sizeof record)) {
     names.insert(ToUpperAscii(rx::DecodeReceiveRecord(record).base_name));
   }
   return names;
@@ -79,13 +80,13 @@ Result AppendRecord(const char* path, const unsigned char* record) {
   return Result::Ok();
 }
 
-rx::ReceiveRecord RecordOf(const std::string& csid, const std::string& base,
-                           const std::string& set, size_t pages) {
+rx::ReceiveRecord RecordOf(const std::string& csid, const std::string& base, const std::string& set,
+                           size_t pages) {
   const dos::LocalTime t = dos::CurrentLocalTime();
   rx::ReceiveRecord record;
-  record.time = {static_cast<uint16_t>(t.hour),    static_cast<uint16_t>(t.minute),
-                 static_cast<uint16_t>(t.second),  static_cast<uint16_t>(t.month),
-                 static_cast<uint16_t>(t.day),     static_cast<uint16_t>(t.weekday),
+  record.time = {static_cast<uint16_t>(t.hour),   static_cast<uint16_t>(t.minute),
+                 static_cast<uint16_t>(t.second), static_cast<uint16_t>(t.month),
+                 static_cast<uint16_t>(t.day),    static_cast<uint16_t>(t.weekday),
                  static_cast<uint16_t>(t.year)};
   record.csid = StoredCsid(csid);
   record.base_name = base;

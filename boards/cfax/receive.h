@@ -15,9 +15,9 @@
 namespace faxgate::boards::cfax {
 
 inline constexpr int kReceiveOk = 0;
-inline constexpr int kReceiveBadFile = 2;     // a host file that gives no pages
-inline constexpr int kReceiveLine = 3;        // the line cannot take the call
-inline constexpr int kReceiveNotStored = 5;   // the pages or the record could not be written
+inline constexpr int kReceiveBadFile = 2;    // a host file that gives no pages
+inline constexpr int kReceiveLine = 3;       // the line cannot take the call
+inline constexpr int kReceiveNotStored = 5;  // the pages or the record could not be written
 inline constexpr int kReceiveUsage = 8;
 
 // The CSID as the board stores it in a receive record: at most 20

@@ -16,20 +16,21 @@ namespace faxgate::boards::cfax {
 namespace {
 
 constexpr const char kTag[] = "CFAXSEND";
+constexpr const char* kLogPath = faxgate::cfax::kSendLog;
 
 // One line of the send log: when, where to, what, how it ended.
 void LogSend(const std::string& job, const std::string& dial, size_t pages,
              const CallReport& report, int code) {
   const dos::LocalTime t = dos::CurrentLocalTime();
-  dos::StreamPtr log = dos::Stream::Open(kSendLogPath, "at");
+  dos::StreamPtr log = dos::Stream::Open(kLogPath, "at");
   if (!log) {
-    Complain(kTag, std::string(kSendLogPath) + ": cannot be written");
+    Complain(kTag, std::string(kLogPath) + ": cannot be written");
     return;
   }
   log->Printf("%04d-%02d-%02d %02d:%02d:%02d  %s  %s  %d of %zu pages  %d s  result %d  %s\n",
               t.year, t.month, t.day, t.hour, t.minute, t.second, dial.c_str(), job.c_str(),
               report.pages_delivered, pages, report.seconds, code, report.remote_csid.c_str());
-  if (log->Close() != 0) Complain(kTag, std::string(kSendLogPath) + ": not written whole");
+  if (log->Close() != 0) Complain(kTag, std::string(kLogPath) + ": not written whole");
 }
 
 }  // namespace

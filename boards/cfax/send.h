@@ -12,18 +12,18 @@
 #include <span>
 
 #include "boards/line/fax_line.h"
+#include "cfax/board_toolset.h"
 
 namespace faxgate::boards::cfax {
 
-// Exit statuses, as the gateway knows them.
-inline constexpr int kSendOk = 0;
-inline constexpr int kSendNoAnswer = 1;     // also: hung up part-way, not a fax machine
-inline constexpr int kSendBusy = 6;
-inline constexpr int kSendNoDialTone = 7;   // also: the site's line cannot be used
-inline constexpr int kSendInvalidJob = 9;   // no job, a missing or unreadable page
-inline constexpr int kSendAborted = 10;     // the call broke off on this side
-
-inline constexpr const char kSendLogPath[] = "\\CFAX\\OUTLOG.CFX";
+// Exit statuses: the gateway's codes.
+inline constexpr int kSendOk = faxgate::cfax::kSendOk;
+// Also a remote that hung up part-way or is no fax machine.
+inline constexpr int kSendNoAnswer = faxgate::cfax::kSendNoAnswer;
+inline constexpr int kSendBusy = faxgate::cfax::kSendBusy;
+inline constexpr int kSendNoDialTone = faxgate::cfax::kSendNoDialTone;   // also: no usable line
+inline constexpr int kSendInvalidJob = faxgate::cfax::kSendBadFileName;  // no job, a bad page
+inline constexpr int kSendAborted = faxgate::cfax::kSendAborted;         // broke off on this side
 
 // The board's code for how a call ended. Every failure that may clear by
 // itself is one the gateway tries again (1, 6 or 7).

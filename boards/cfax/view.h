@@ -12,8 +12,8 @@
 namespace faxgate::boards::cfax {
 
 inline constexpr int kViewOk = 0;
-inline constexpr int kViewBadSet = 2;       // no page, or a page that cannot be read
-inline constexpr int kViewNotWritten = 5;   // a PNG could not be written
+inline constexpr int kViewBadSet = 2;      // no page, or a page that cannot be read
+inline constexpr int kViewNotWritten = 5;  // a PNG could not be written
 inline constexpr int kViewUsage = 8;
 
 int ViewMain(std::span<char* const> args);

@@ -26,16 +26,19 @@ class BoardPrintTest : public ::testing::Test {
   }
   // Pages of a PDF by poppler's pdfinfo; -1 when it is none.
   int PdfPages(const std::string& relative) {
-    RunResult r = RunShellCommand(site_.site(), "pdfinfo " + ShellQuote(site_.site().Host(relative)));
+    RunResult r =
+        RunShellCommand(site_.site(), "pdfinfo " + ShellQuote(site_.site().Host(relative)));
     const size_t at = r.out.find("Pages:");
     if (r.status != 0 || at == std::string::npos) return -1;
     return std::stoi(r.out.substr(at + 6));
   }
   // A print command that keeps what it is given as PRINTER/JOB<n>.PDF.
   void Printer(int status) {
-    site_.Script("PRINT.SH", "mkdir -p \"$R/PRINTER\"; n=$(ls \"$R/PRINTER\" | wc -l)\n"
-                             "cp \"$2\" \"$R/PRINTER/JOB$n.PDF\"\n"
-                             "[ \"$1\" = office ] || exit 99\nexit " + std::to_string(status) + "\n");
+    site_.Script("PRINT.SH",
+                 "mkdir -p \"$R/PRINTER\"; n=$(ls \"$R/PRINTER\" | wc -l)\n"
+                 "cp \"$2\" \"$R/PRINTER/JOB$n.PDF\"\n"
+                 "[ \"$1\" = office ] || exit 99\nexit " +
+                     std::to_string(status) + "\n");
     site_.Board("[line]\nline = rules\n[print]\ncommand = " + site_.site().Host("PRINT.SH") +
                 " office\n");
   }
@@ -117,8 +120,8 @@ TEST(CfaxViewTest, RendersEveryPageAsPng) {
     const char* size;
   } cases[] = {{"CFAX/RX-1.PNG", "1728 60"}, {"CFAX/RX-2.PNG", "1728 30"}};
   for (const auto& c : cases) {
-    RunResult info = RunShellCommand(site.site(), "identify -format '%w %h' " +
-                                                      ShellQuote(site.site().Host(c.png)));
+    RunResult info = RunShellCommand(
+        site.site(), "identify -format '%w %h' " + ShellQuote(site.site().Host(c.png)));
     EXPECT_EQ(info.out, c.size) << c.png << info.err;
   }
   EXPECT_NE(site.RunBoard("CFAX", "CFAXVIEW.EXE", {"\\CFAX\\NONE"}).status, 0);

@@ -1,8 +1,9 @@
 // "cfax-board receive": the set it stores in \CFAX\ and the receive record
 // it appends to both receive logs, byte for byte and as the pass reads it.
+#include "boards/cfax/receive.h"
+
 #include <gtest/gtest.h>
 
-#include "boards/cfax/receive.h"
 #include "cfax/inbound_routing.h"
 #include "cfax/receive_record_format.h"
 #include "dos/clock.h"
@@ -123,7 +124,8 @@ TEST_F(ReceiveTest, AFileThatGivesNoPagesStoresNothing) {
     std::vector<std::string> args;
     int status;
   } cases[] = {
-      {{"receive", "--csid", "1", site_.site().Host("IN/A.TXT"), site_.site().Host("IN/BAD.PCX")}, 2},
+      {{"receive", "--csid", "1", site_.site().Host("IN/A.TXT"), site_.site().Host("IN/BAD.PCX")},
+       2},
       {{"receive", "--csid", "1", site_.site().Host("IN/MISSING.TXT")}, 2},
       {{"receive", "--csid", "1"}, 8},
       {{"receive", site_.site().Host("IN/A.TXT")}, 8},

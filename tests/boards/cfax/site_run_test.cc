@@ -42,8 +42,15 @@ OutItem Item(int16_t number, const std::string& files, const std::string& fax,
   return o;
 }
 
-class SiteRunTest : public ::testing::Test {
+// Every site runs once on the rules line and once on the simulated line,
+// whose T.30 session carries the pages coded and decoded again.
+class SiteRunTest : public ::testing::TestWithParam<const char*> {
  protected:
+  SiteRunTest() { Rules(""); }
+  // BOARD.CFG's [line] part: the line of the run and the remotes' rules.
+  void Rules(const std::string& rules) {
+    site_.Board(std::string("[line]\nline = ") + GetParam() + "\n" + rules);
+  }
   RunResult Mailhub() {
     RunResult r = site_.Run("mailhub-cfax", {});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -52,7 +59,7 @@ class SiteRunTest : public ::testing::Test {
   BoardSite site_;
 };
 
-TEST_F(SiteRunTest, EveryKindOfAttachmentIsSent) {
+TEST_P(SiteRunTest, EveryKindOfAttachmentIsSent) {
   const Picture logo = TestPicture(500, 60);
   const Picture drawing = TestPicture(900, 400);
   const Picture scan1 = TestPicture(640, 300);
@@ -76,8 +83,8 @@ TEST_F(SiteRunTest, EveryKindOfAttachmentIsSent) {
   const int pages[] = {2, 1, 2, 1, 2};
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i].status(), faxgate::kStatusSent) << i << ": " << items[i].notice_text();
-    EXPECT_TRUE(Contains(items[i].notice_text(),
-                         " " + std::to_string(pages[i]) + " pages sent in "))
+    EXPECT_TRUE(
+        Contains(items[i].notice_text(), " " + std::to_string(pages[i]) + " pages sent in "))
         << items[i].notice_text();
   }
 
@@ -116,8 +123,8 @@ TEST_F(SiteRunTest, EveryKindOfAttachmentIsSent) {
   EXPECT_TRUE(site_.Files("KVS/OUTGOING").empty());
 }
 
-TEST_F(SiteRunTest, BusyNumberIsTriedAgainAndConfirmed) {
-  site_.Board("[line]\nline = rules\n95550010 = busy 1, csid \"+41 55 555 00 10\"\n");
+TEST_P(SiteRunTest, BusyNumberIsTriedAgainAndConfirmed) {
+  Rules("95550010 = busy 1, csid \"+41 55 555 00 10\"\n");
   site_.site().WriteFile("KVS/DOCS/0050.TXT", kLetter);
   site_.WriteOutList({MakeItem(Item(1, "DOCS\\0050.TXT", "555 0010"))});
   Mailhub();
@@ -136,8 +143,8 @@ TEST_F(SiteRunTest, BusyNumberIsTriedAgainAndConfirmed) {
   EXPECT_EQ(site_.RemotePages("95550010", 2).size(), 1u);
 }
 
-TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
-  site_.Board("[line]\nline = rules\n95550020 = no answer\n");
+TEST_P(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
+  Rules("95550020 = no answer\n");
   site_.site().WriteFile("KVS/DOCS/0060.TXT", kLetter);
   OutItem o = Item(1, "DOCS\\0060.TXT", "555 0020");
   o.attempts = 2;
@@ -159,7 +166,7 @@ TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   EXPECT_FALSE(site_.site().Exists("REMOTE/95550020/CALL0001.TIF"));
 }
 
-TEST_F(SiteRunTest, ColourDcxPagesStayRefused) {
+TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
   // ImageMagick writes DCX pages of three 8-bit planes, which the
   // converter refuses; the item ends with the converter's error.
   site_.site().WriteFile("pic.pbm", faxgate::testing::PbmBytes(TestPicture(100, 50)));
@@ -177,16 +184,16 @@ TEST_F(SiteRunTest, ColourDcxPagesStayRefused) {
   EXPECT_FALSE(site_.site().Exists("REMOTE/95550030"));
 }
 
-TEST_F(SiteRunTest, ReceivedFaxIsRoutedQueuedAndPrinted) {
+TEST_P(SiteRunTest, ReceivedFaxIsRoutedQueuedAndPrinted) {
   site_.config().admin.incoming_fax_to = "Both";
   site_.config().admin.printer_driver = "HPLJ";
   site_.WriteSetup();
   const Picture scan = TestPicture(700, 350);
   site_.WritePcx("KVS/IN/SCAN.PCX", scan, 196);
   site_.site().WriteFile("KVS/IN/NOTE.TXT", kLetter);
-  RunResult rx = site_.Run("cfax-board", {"receive", "--csid", "+41 1 555 77 77",
-                                          site_.site().Host("KVS/IN/SCAN.PCX"),
-                                          site_.site().Host("KVS/IN/NOTE.TXT")});
+  RunResult rx = site_.Run(
+      "cfax-board", {"receive", "--csid", "+41 1 555 77 77", site_.site().Host("KVS/IN/SCAN.PCX"),
+                     site_.site().Host("KVS/IN/NOTE.TXT")});
   ASSERT_EQ(rx.status, 0) << rx.err;
   site_.WriteOutList({});
   Mailhub();
@@ -228,5 +235,7 @@ TEST_F(SiteRunTest, ReceivedFaxIsRoutedQueuedAndPrinted) {
   EXPECT_TRUE(StartsWithPicture(paper[0], scan));
   EXPECT_GT(Ink(paper[1]), 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, SiteRunTest, ::testing::Values("rules", "simulated"));
 
 }  // namespace
