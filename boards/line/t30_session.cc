@@ -191,7 +191,8 @@ Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
     caller.Hear(back);
     end->samples += kBlock;
     if (line_up && hang_up.Due(answerer)) {
-      // From here the caller hears nothing more, and its T.30 timers run out.
+      // From here the caller hears only the line, until the exchange drops
+      // the call.
       line_up = false;
       dropped_at = end->samples;
       end->hung_up = true;
