@@ -232,4 +232,33 @@ TEST_F(FrontDoorTest, TheDriveRootIsNotAGatewayRoot) {
   }
 }
 
+// A damaged setup file ends each program with the setup store's code, as
+// it always has, before the watchdog is armed or a list is touched.
+TEST_F(FrontDoorTest, DamagedSetupFilesEndTheProgramsWithTheirCodes) {
+  AlarmWatchdog();
+  const std::string board = "#!/bin/sh\nexit 0\n";
+  for (const char* program : {"GAMMA/GCL.EXE", "GAMMA/FAXC.EXE", "GAMMA/FAXW.EXE",
+                              "GAMMA/GFQFLUSH.EXE", "GAMMA/FAXP.EXE", "CFAX/CFAXSEND.EXE",
+                              "CFAX/CFAXVIEW.EXE", "CFAX/SHEETOUT.EXE", "CFAX/CONVERT.EXE"}) {
+    site_.WriteFile(program, board);
+    std::filesystem::permissions(site_.Host(program), std::filesystem::perms::owner_all);
+  }
+  site_.WriteFile("KVS/SETUP/ADM.WDP", "");
+  for (const char* program : {"mailhub-gammalink", "mailhub-cfax", "outtray", "sheetout"}) {
+    RunResult r = RunBuiltProgram(site_, program, {});
+    EXPECT_EQ(r.status, 13) << program << ": " << r.err;
+    EXPECT_NE(r.err.find("SETUPMGR - Cannot read admin file: "), std::string::npos) << r.err;
+    EXPECT_FALSE(site_.Exists("FAXGATE.WDG")) << program;
+  }
+  site_.WriteFile("KVS/SETUP/ADM.WDP", std::string(246 + 1150, '\0'));
+  site_.WriteFile("KVS/SETUP/SRV.WDP", std::string(100, 'x'));
+  for (const char* program : {"mailhub-gammalink", "mailhub-cfax"}) {
+    RunResult r = RunBuiltProgram(site_, program, {});
+    EXPECT_EQ(r.status, 1) << program << ": " << r.err;
+    EXPECT_NE(r.err.find("SETUPMGR - Cannot read header: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("End execution"), std::string::npos) << program;
+    EXPECT_FALSE(site_.Exists("KVS/TRANSITLIST/OUTLIST")) << program;
+  }
+}
+
 }  // namespace
