@@ -9,7 +9,11 @@ set(FAXGATE_PROGRAMS
   "flipset|convert a DCX file to CFAX page files and back"
   "faxgate-setup|write and print the setup files"
   "faxgate-list|show, add to and change a transit list"
-  "faxgate-watchdog|watch the emulated clock-alarm watchdog")
+  "faxgate-watchdog|watch the emulated clock-alarm watchdog"
+  "faxgate-run|the site's batch loop"
+  "faxgate-site|make a site"
+  "faxgate-view|pictures of a fax's pages"
+  "faxgate-web|the site's status page")
 
 set(FAXGATE_MAN_DIR ${CMAKE_BINARY_DIR}/man/man1)
 set(FAXGATE_MAN_PAGES)

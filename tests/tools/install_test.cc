@@ -14,6 +14,14 @@ using faxgate::testing::RunShellCommand;
 using faxgate::testing::ShellQuote;
 using faxgate::testing::TempSite;
 
+// groff reads the page without a warning.
+void CheckRenders(const TempSite& site, const std::string& page, bool have_groff) {
+  if (!have_groff) return;
+  auto g = RunShellCommand(site, "groff -man -Tutf8 -ww -z " + ShellQuote(site.Host(page)));
+  EXPECT_EQ(g.status, 0) << page;
+  EXPECT_EQ(g.err, "") << page;
+}
+
 TEST(InstallTest, EveryProgramComesWithItsManualPage) {
   TempSite site;
   const std::string prefix = site.Host("prefix");
@@ -33,11 +41,14 @@ TEST(InstallTest, EveryProgramComesWithItsManualPage) {
     // The page is the program's own help.
     EXPECT_NE(text.find("usage: " + std::string(program)), std::string::npos) << page;
     EXPECT_NE(text.find("Exit status"), std::string::npos) << page;
-    if (have_groff) {
-      auto g = RunShellCommand(site, "groff -man -Tutf8 -ww -z " + ShellQuote(site.Host(page)));
-      EXPECT_EQ(g.status, 0) << page;
-      EXPECT_EQ(g.err, "") << page;
-    }
+    CheckRenders(site, page, have_groff);
+  }
+  // The site tools' pages are their own help too.
+  for (const char* program : {"faxgate-run", "faxgate-site", "faxgate-view", "faxgate-web"}) {
+    EXPECT_EQ(access((prefix + "/bin/" + program).c_str(), X_OK), 0) << program;
+    const std::string page = "prefix/share/man/man1/" + std::string(program) + ".1";
+    EXPECT_NE(site.ReadFile(page).find(std::string("sage: ") + program), std::string::npos) << page;
+    CheckRenders(site, page, have_groff);
   }
 }
 
