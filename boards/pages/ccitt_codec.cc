@@ -194,15 +194,18 @@ FaxPage PadRows(const FaxPage& page) {
   return padded;
 }
 
+// A pixel position in a row; rows are at most 65535 pixels wide.
+using Position = uint16_t;
+
 // The changes inside one byte, for each colour of the pixel before it:
 // how many, and their bit positions from the top bit.
 struct ByteChanges {
-  std::array<int32_t, 8> at{};
-  int32_t count = 0;
+  std::array<Position, 8> at{};
+  int count = 0;
 };
 
 // Eight positions added to and stored at once (GCC and Clang vectors).
-typedef int32_t EightInts __attribute__((vector_size(32)));
+typedef Position EightPositions __attribute__((vector_size(16)));
 
 constexpr std::array<ByteChanges, 512> MakeByteChanges() {
   std::array<ByteChanges, 512> t{};
@@ -212,7 +215,7 @@ constexpr std::array<ByteChanges, 512> MakeByteChanges() {
       int prev = before;
       for (int k = 0; k < 8; ++k) {
         const int bit = (b >> (7 - k)) & 1;
-        if (bit != prev) c.at[static_cast<size_t>(c.count++)] = k;
+        if (bit != prev) c.at[static_cast<size_t>(c.count++)] = static_cast<Position>(k);
         prev = bit;
       }
     }
@@ -231,7 +234,7 @@ constexpr int kChangeSlack = 16;
 // without the end marks. Eight bytes of the run's colour are stepped over
 // at once; any other byte gives its changes from a table, all eight
 // positions stored and only its count of them kept, without a branch.
-int ChangingElements(const unsigned char* row, int width, int* changes) {
+int ChangingElements(const unsigned char* row, int width, Position* changes) {
   const int bytes = (width + 7) / 8;
   int n = 0;
   unsigned before = 0;  // colour of the last pixel seen
@@ -249,15 +252,15 @@ int ChangingElements(const unsigned char* row, int width, int* changes) {
     for (; i < end; ++i) {
       const unsigned b = row[i];
       const ByteChanges& c = kByteChanges[before * 256 + b];
-      EightInts at;
+      EightPositions at;
       std::memcpy(&at, c.at.data(), sizeof at);
-      at += i * 8;
+      at += static_cast<Position>(i * 8);
       std::memcpy(changes + n, &at, sizeof at);
       n += c.count;
       before = b & 1;
     }
   }
-  changes[n] = changes[n + 1] = changes[n + 2] = changes[n + 3] = width;
+  changes[n] = changes[n + 1] = changes[n + 2] = changes[n + 3] = static_cast<Position>(width);
   return n;
 }
 
@@ -266,11 +269,11 @@ int ChangingElements(const unsigned char* row, int width, int* changes) {
 // (the next change after a vertical mode, the one after a2 after a
 // horizontal one, unchanged after a pass); b1 keeps the parity of a0's
 // colour (changes at even indexes turn black) and so moves by two.
-void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
+void Encode2DRow(BitWriter* writer, const Position* cur, const Position* ref, int width) {
   BitWriter w = *writer;
   int a0 = -1;
   int colour = 0;      // of a0: 0 white, 1 black
-  const int* pa = cur;  // a1
+  const Position* pa = cur;  // a1
   int j = 0;            // b1 = ref[j], j's parity the colour's
   for (;;) {
     while (ref[j] <= a0) j += 2;
@@ -292,7 +295,7 @@ void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
       colour ^= 1;
       // The first change of the new parity after a1: the one before b1
       // when it lies past a1, else the one after.
-      j = (j > 0 && ref[j - 1] > a1) ? j - 1 : j + 1;
+      j = ref[j - 1] > a1 ? j - 1 : j + 1;  // ref[-1] is 0
       continue;
     }
     const int a2 = pa[1];
@@ -312,10 +315,13 @@ void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
   if (page.width % 8 != 0) return EncodeG4(PadRows(page), out);
   const int width = page.width;
   const size_t row_bytes = static_cast<size_t>(page.row_bytes());
-  std::vector<int> a(static_cast<size_t>(width) + kChangeSlack), b(static_cast<size_t>(width) + kChangeSlack);
-  int* cur = a.data();
-  int* ref = b.data();
-  ref[0] = ref[1] = ref[2] = ref[3] = width;
+  // Each list has a 0 before its first change, so that the change before
+  // b1 can be looked at without a test.
+  std::vector<Position> a(static_cast<size_t>(width) + kChangeSlack + 1),
+      b(static_cast<size_t>(width) + kChangeSlack + 1);
+  Position* cur = a.data() + 1;
+  Position* ref = b.data() + 1;
+  ref[0] = ref[1] = ref[2] = ref[3] = static_cast<Position>(width);
   int ref_changes = 0;
   const unsigned char* above = nullptr;
   BitWriter w(out);
@@ -343,7 +349,7 @@ void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
 void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
   if (page.width % 8 != 0) return EncodeG3(PadRows(page), out);
   const int width = page.width;
-  std::vector<int> changes(static_cast<size_t>(width) + kChangeSlack);
+  std::vector<Position> changes(static_cast<size_t>(width) + kChangeSlack);
   BitWriter w(out);
   for (int y = 0; y < page.height; ++y) {
     w.Reserve(RowCodeBound(width));
