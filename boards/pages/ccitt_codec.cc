@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -102,29 +103,27 @@ constexpr std::array<Code, 7> kVertical = {
 };
 constexpr Code kEol = C("000000000001");
 
-// Bits gathered most significant first and stored 32 at a time into the
-// output, which grows ahead of them (Reserve before each row). A coder
-// works on a copy of the writer held in locals and hands it back, so the
-// accumulator stays in registers while bytes are stored.
+// Bits gathered most significant first in a 64-bit accumulator and
+// stored eight bytes at a time after every code, of which the whole bytes
+// count: no branch on when to store, whose pattern would follow the
+// page's. The output grows ahead of the codes (Reserve before each row).
+// A coder works on a copy of the writer held in locals and hands it back,
+// so the accumulator stays in registers while bytes are stored.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<unsigned char>* out) : out_(out), pos_(out->size()) {}
 
   void Put(Code c) { Put(c.bits, c.length); }
-  // Up to 32 bits.
+  // 1 to 24 bits.
   void Put(uint32_t bits, int length) {
-    acc_ = (acc_ << length) | bits;
+    acc_ |= uint64_t{bits} << (64 - count_ - length);
     count_ += length;
-    if (count_ >= 32) {
-      count_ -= 32;
-      const uint32_t v = static_cast<uint32_t>(acc_ >> count_);
-      unsigned char* p = buf_ + pos_;
-      p[0] = static_cast<unsigned char>(v >> 24);
-      p[1] = static_cast<unsigned char>(v >> 16);
-      p[2] = static_cast<unsigned char>(v >> 8);
-      p[3] = static_cast<unsigned char>(v);
-      pos_ += 4;
-    }
+    uint64_t be = acc_;
+    if constexpr (std::endian::native == std::endian::little) be = __builtin_bswap64(be);
+    std::memcpy(buf_ + pos_, &be, 8);
+    pos_ += static_cast<size_t>(count_ >> 3);
+    acc_ <<= count_ & ~7;
+    count_ &= 7;
   }
   // n one bits: n vertical-mode V0 codes.
   void PutOnes(int n) {
@@ -133,19 +132,18 @@ class BitWriter {
   }
   // Room for at least n more bytes.
   void Reserve(size_t n) {
-    if (out_->size() < pos_ + n + 8) out_->resize(std::max(out_->size() * 2, pos_ + n + 8));
+    if (out_->size() < pos_ + n + 16) out_->resize(std::max(out_->size() * 2, pos_ + n + 16));
     buf_ = out_->data();
   }
   // Zero bits so that an n-bit code put next ends on a byte boundary.
-  void AlignFor(int n) { Put(0, (8 - (count_ + n) % 8) % 8); }
+  void AlignFor(int n) {
+    const int pad = (8 - (count_ + n) % 8) % 8;
+    if (pad > 0) Put(0, pad);
+  }
   // Pads to a byte and gives the output its final length.
   void Finish() {
-    Put(0, (8 - count_ % 8) % 8);
-    Reserve(8);
-    while (count_ >= 8) {
-      count_ -= 8;
-      buf_[pos_++] = static_cast<unsigned char>(acc_ >> count_);
-    }
+    Reserve(16);
+    if (count_ > 0) Put(0, 8 - count_);
     out_->resize(pos_);
   }
 
@@ -153,8 +151,8 @@ class BitWriter {
   std::vector<unsigned char>* out_;
   unsigned char* buf_ = nullptr;
   size_t pos_;
-  uint64_t acc_ = 0;
-  int count_ = 0;
+  uint64_t acc_ = 0;  // the pending bits from the top
+  int count_ = 0;     // pending bits, 0 to 7 between codes
 };
 
 // Bytes a row's codes can take at most: every change coded horizontally
