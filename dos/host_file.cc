@@ -1,5 +1,6 @@
 #include "dos/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <strings.h>
 
 namespace dos {
 
@@ -22,6 +25,15 @@ int WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return 0;
+}
+
+// Flushes a directory, so that a rename in it reaches the disk.
+void SyncDirectory(const std::string& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
 }
 
 // Closes fd, keeping the errno of an earlier failure.
@@ -86,11 +98,7 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes) {
     return -1;
   }
   // The rename itself must reach the disk too.
-  int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  SyncDirectory(DirectoryOf(path));
   return 0;
 }
 
@@ -98,6 +106,51 @@ int AppendHostFile(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   return CloseKeepingErrno(fd, WriteAll(fd, bytes));
+}
+
+int RenameHostFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return -1;
+  SyncDirectory(DirectoryOf(to));
+  return 0;
+}
+
+int DeleteHostFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return 0;
+}
+
+bool FindHostName(const std::string& dir, const std::string& name, std::string* found) {
+  struct stat st;
+  if (::stat((dir + "/" + name).c_str(), &st) == 0) {
+    *found = name;
+    return true;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool any = false;
+  while (struct dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      *found = e->d_name;
+      any = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return any;
+}
+
+int RemoveHostDirectory(const std::string& path) {
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) return -1;
+  int rc = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (::unlink((path + "/" + entry).c_str()) != 0) rc = -1;
+  }
+  ::closedir(d);
+  if (::rmdir(path.c_str()) != 0) rc = -1;
+  return rc;
 }
 
 int HostDirectoryLock::Lock(const std::string& file_path, bool wait) {

@@ -22,6 +22,21 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes);
 // Appends bytes to a file, creating it when missing. 0, or -1 with errno set.
 int AppendHostFile(const std::string& path, std::string_view bytes);
 
+// Renames a file over another (replacing it), then flushes the directory, so
+// that a crash leaves the old or the new file. 0, or -1 with errno set.
+int RenameHostFile(const std::string& from, const std::string& to);
+
+// Deletes a file; a missing file is fine. 0, or -1 with errno set.
+int DeleteHostFile(const std::string& path);
+
+// The name of dir's entry that equals name ignoring ASCII case (an exact
+// match first), so that a site's "board.cfg" is found as "BOARD.CFG". True
+// when there is one; *found is the entry's name.
+bool FindHostName(const std::string& dir, const std::string& name, std::string* found);
+
+// Removes a directory and the files directly in it. 0, or -1 with errno set.
+int RemoveHostDirectory(const std::string& path);
+
 // An exclusive lock on the directory that holds a host file, so that the
 // programs that read, change and replace that file as a whole take turns
 // (only programs that take the lock are held back). Released by Unlock or

@@ -6,6 +6,39 @@
 
 namespace dos {
 
+namespace {
+
+struct KindNumber {
+  ErrorKind kind;
+  int number;
+};
+
+constexpr KindNumber kKinds[] = {
+    {ErrorKind::kNone, 0},         {ErrorKind::kNotFound, ENOENT},
+    {ErrorKind::kExists, EEXIST},  {ErrorKind::kNoDevice, ENODEV},
+    {ErrorKind::kCrossDevice, EXDEV}, {ErrorKind::kWouldBlock, EWOULDBLOCK},
+};
+
+}  // namespace
+
+int LastError() { return errno; }
+
+void SetLastError(int error) { errno = error; }
+
+ErrorKind LastErrorKind() {
+  for (const KindNumber& k : kKinds)
+    if (k.number == errno) return k.kind;
+  return ErrorKind::kOther;
+}
+
+int ErrorNumber(ErrorKind kind) {
+  for (const KindNumber& k : kKinds)
+    if (k.kind == kind) return k.number;
+  return EIO;
+}
+
+void SetLastErrorKind(ErrorKind kind) { errno = ErrorNumber(kind); }
+
 std::string ErrorText(int error) {
   // glibc names unknown numbers "Unknown error N"; the run-time library the
   // programs were written for says just "Unknown error".

@@ -71,6 +71,20 @@ void ShowLine(std::string_view text) {
   std::fputc('\n', stdout);
 }
 
+void ShowErrorLine(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+void ShowErrorLinef(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatTextV(format, args);
+  va_end(args);
+  ShowErrorLine(text);
+}
+
 void SetDebug(bool on) { State().debug = on; }
 bool DebugOn() { return State().debug; }
 void SetVerbose(bool on) { State().verbose = on; }

@@ -37,6 +37,12 @@ void ShowMessagef(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // The text and a line break, on standard output.
 void ShowLine(std::string_view text);
 
+// The text and a line break on the standard error stream: start-up
+// refusals and fatal messages. Standard output is flushed first, so that a
+// reader of both sees the lines in the order they were written.
+void ShowErrorLine(std::string_view text);
+void ShowErrorLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The program-wide switches /d and /v.
 void SetDebug(bool on);
 bool DebugOn();

@@ -1,11 +1,11 @@
 #include "lib/fax_paths.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "dos/dospath.h"
 #include "dos/drives.h"
 #include "dos/syserror.h"
+#include "lib/console.h"
 #include "lib/strutil.h"
 
 namespace faxgate {
@@ -13,8 +13,8 @@ namespace faxgate {
 namespace {
 
 std::nullopt_t FullPathFailed() {
-  if (errno == 0) errno = ENOENT;
-  std::fprintf(stderr, "MakeFullPath: %s\n", dos::LastErrorText().c_str());
+  if (dos::LastError() == 0) dos::SetLastErrorKind(dos::ErrorKind::kNotFound);
+  ShowErrorLinef("MakeFullPath: %s", dos::LastErrorText().c_str());
   return std::nullopt;
 }
 
@@ -22,7 +22,7 @@ std::nullopt_t FullPathFailed() {
 
 std::optional<std::string> MakeFullPath(std::string_view path) {
   if (path.empty()) return std::nullopt;
-  errno = 0;
+  dos::SetLastError(0);
   const int current = dos::CurrentDrive();
   if (current < 0) return FullPathFailed();
 
@@ -38,11 +38,11 @@ std::optional<std::string> MakeFullPath(std::string_view path) {
 
   if (parts.dir.empty() || !dos::IsSeparator(parts.dir[0])) {
     if (!dos::DriveConfigured(drive)) {
-      errno = ENODEV;
+      dos::SetLastErrorKind(dos::ErrorKind::kNoDevice);
       return FullPathFailed();
     }
     std::string cwd;
-    errno = 0;
+    dos::SetLastError(0);
     if (!dos::CurrentDirectory(drive, &cwd)) return FullPathFailed();
     parts.dir = cwd.empty() ? "\\" + parts.dir : "\\" + cwd + "\\" + parts.dir;
   }

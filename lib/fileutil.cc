@@ -1,6 +1,5 @@
 #include "lib/fileutil.h"
 
-#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "dos/fileops.h"
 #include "dos/handle.h"
 #include "dos/resolve.h"
+#include "dos/syserror.h"
 
 namespace faxgate {
 
@@ -30,7 +30,7 @@ bool SameFile(std::string_view a, std::string_view b) {
 int CopyFileImpl(std::string_view from, std::string_view to, bool exclusive, bool* created) {
   *created = false;
   if (SameFile(from, to)) {
-    errno = EEXIST;
+    dos::SetLastErrorKind(dos::ErrorKind::kExists);
     return kFileCopyFailed;
   }
   dos::UniqueHandle in(dos::OpenHandle(from, dos::kOpenRead, dos::kDenyAll));
@@ -97,7 +97,7 @@ int CopyFile(std::string_view from, std::string_view to) {
 
 int MoveFile(std::string_view from, std::string_view to) {
   if (dos::RenameFile(from, to) == 0) return 0;
-  if (errno != EXDEV) return kMoveFailed;
+  if (dos::LastErrorKind() != dos::ErrorKind::kCrossDevice) return kMoveFailed;
   // A rename never replaces; neither does the copy that stands in for it.
   if (FileExists(to)) return kMoveFailed;
   bool created = false;

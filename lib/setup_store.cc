@@ -1,15 +1,14 @@
 #include "lib/setup_store.h"
 
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "dos/endian.h"
 #include "dos/stream.h"
 #include "dos/syserror.h"
+#include "lib/console.h"
 #include "lib/setup_format.h"
 #include "lib/strutil.h"
 
@@ -40,34 +39,50 @@ AdminCache& Cache() {
   return cache;
 }
 
-// Ends the program with `code` after closing the file; the system error of
-// the failed read is kept for the message.
-[[noreturn]] void FailClosed(dos::StreamPtr file, int code) {
-  int error = errno;
-  file->Close();
-  errno = error;
-  SetupError(code);
+// The first fatal condition of this run; ok while there is none.
+Result& Fault() {
+  static Result fault;
+  return fault;
 }
 
-// Skips the setup header of a file that is not empty; a short header is fatal.
-void SkipSetupHeader(dos::StreamPtr& file) {
-  if (file->Length() <= 0) return;
+// Records a fatal condition after closing the file (the system error of the
+// failed read is the one the message names). Returns false, for the caller
+// to answer as if the file were missing.
+bool FailClosed(dos::StreamPtr file, int code) {
+  const int error = dos::LastError();
+  file->Close();
+  dos::SetLastError(error);
+  Result failure = SetupFailure(code);
+  if (Fault().ok()) Fault() = failure;
+  return false;
+}
+
+// Skips the setup header of a file that is not empty; false after a short
+// header, which is fatal.
+bool SkipSetupHeader(dos::StreamPtr& file) {
+  if (file->Length() <= 0) return true;
   std::array<unsigned char, kSetupHeaderSize> header;
-  if (file->Read(header.data(), header.size()) != header.size()) {
-    FailClosed(std::move(file), kSetupCannotReadHeader);
-  }
+  if (file->Read(header.data(), header.size()) == header.size()) return true;
+  return FailClosed(std::move(file), kSetupCannotReadHeader);
+}
+
+// Opens a setup file for reading; nullptr when it is missing, and from the
+// first fatal condition on, so that nothing more is read from a damaged store.
+dos::StreamPtr OpenSetupFile(const char* name) {
+  if (!Fault().ok()) return nullptr;
+  return dos::Stream::Open(name, "rb");
 }
 
 // The cached admin record, loaded on first use; nullptr while the admin file
-// cannot be opened (the next getter tries again).
+// cannot be opened (the next getter tries again) or cannot be read.
 const AdminRecord* LoadAdmin() {
   AdminCache& cache = Cache();
   if (cache.loaded) return &cache.record;
-  dos::StreamPtr file = dos::Stream::Open(kAdminFile, "rb");
-  if (!file) return nullptr;
-  SkipSetupHeader(file);
+  dos::StreamPtr file = OpenSetupFile(kAdminFile);
+  if (!file || !SkipSetupHeader(file)) return nullptr;
   if (file->Read(cache.record.data(), cache.record.size()) != cache.record.size()) {
     FailClosed(std::move(file), kSetupCannotReadAdmin);
+    return nullptr;
   }
   file->Close();
   cache.loaded = true;
@@ -115,9 +130,8 @@ int16_t ToShort(std::string_view text) {
 // file order until it returns true. False when the file cannot be opened.
 template <typename Match>
 bool ScanServices(Match match) {
-  dos::StreamPtr file = dos::Stream::Open(kServiceFile, "rb");
-  if (!file) return false;
-  SkipSetupHeader(file);
+  dos::StreamPtr file = OpenSetupFile(kServiceFile);
+  if (!file || !SkipSetupHeader(file)) return false;
   ServiceRecord record;
   while (file->Read(record.data(), record.size()) == record.size()) {
     if (match(record)) break;
@@ -196,11 +210,17 @@ const char* SetupErrorMessage(int code) {
   return kMessages[code];
 }
 
-void SetupError(int code) {
-  std::string system_text = dos::LastErrorText();
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", SetupErrorMessage(code), system_text.c_str());
-  std::exit(code);
+Result SetupFailure(int code) {
+  const int error = dos::LastError();
+  ShowErrorLinef("%s: %s", SetupErrorMessage(code), dos::ErrorText(error).c_str());
+  return Result::Error(code, SetupErrorMessage(code), error);
+}
+
+Result SetupFault() { return Fault(); }
+
+Result LoadAdminSetup() {
+  LoadAdmin();
+  return Fault();
 }
 
 int GetAdministrator(std::string* out) { return GetAdminField(admin::kAdministrator, out); }
@@ -259,6 +279,9 @@ int GetCoverPageFiles(std::string* top, std::string* bottom) {
   return 0;
 }
 
-void ResetSetupCacheForTest() { Cache() = AdminCache(); }
+void ResetSetupCacheForTest() {
+  Cache() = AdminCache();
+  Fault() = Result::Ok();
+}
 
 }  // namespace faxgate

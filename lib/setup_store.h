@@ -1,14 +1,21 @@
 // The setup store: read-only access to SETUP\ADM.WDP and SETUP\SRV.WDP.
 //
 // Getters copy into std::string outputs and return 0 when found, -1 when
-// not (outputs untouched then). Fatal conditions end the program through
-// SetupError with the code's fixed message and exit status.
+// not (outputs untouched then). A fatal condition (a file shorter than its
+// header, an admin file without a whole record) shows its fixed message on
+// the standard error stream when it is met and is kept as the run's setup
+// fault: from then on every getter answers as if the files were missing,
+// and the program ends with the fault's code as its exit status. Programs
+// meet the admin file first through LoadAdminSetup and the service file
+// through their first ListServices, and end there when the fault is set.
 #ifndef FAXGATE_LIB_SETUP_STORE_H_
 #define FAXGATE_LIB_SETUP_STORE_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lib/result.h"
 
 namespace faxgate {
 
@@ -20,8 +27,17 @@ inline constexpr int kSetupCannotReadAdmin = 13;
 const char* SetupErrorMessage(int code);
 
 // Prints the code's message, a colon, a blank and the last system error text
-// on the standard error stream and ends the program with exit status code.
-[[noreturn]] void SetupError(int code);
+// on the standard error stream; returns the failure with that code, which is
+// the exit status of a program that meets it.
+[[nodiscard]] Result SetupFailure(int code);
+
+// Loads the admin record now (programs do it first of all): ok when it is
+// loaded or when the admin file is missing (the getters try again then),
+// else the fault.
+[[nodiscard]] Result LoadAdminSetup();
+
+// The first fatal condition met in this run; ok while there is none.
+[[nodiscard]] Result SetupFault();
 
 int GetAdministrator(std::string* out);
 int GetIncomingFaxTo(std::string* out);
@@ -43,7 +59,7 @@ int GetDialPrefix(std::string* out);
 int GetVoiceNumber(std::string* out);
 int GetCoverPageFiles(std::string* top, std::string* bottom);
 
-// Forgets the cached admin record (tests; a program loads it once).
+// Forgets the cached admin record and the fault (tests; a program loads it once).
 void ResetSetupCacheForTest();
 
 }  // namespace faxgate

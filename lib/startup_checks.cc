@@ -1,33 +1,40 @@
 #include "lib/startup_checks.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "dos/syserror.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
+#include "lib/setup_store.h"
+#include "lib/watchdog.h"
 
 namespace faxgate {
 
-void CheckDriver(std::string_view path) {
-  errno = 0;
-  if (FileExists(path)) return;
-  // The existence test is the only failure here; name it even when the
-  // layer left no error number behind.
-  if (errno == 0) errno = ENOENT;
-  const std::string what(path);
-  std::fprintf(stderr, "UTIL     - ERROR: Driver %s: %s\n", what.c_str(),
-               dos::LastErrorText().c_str());
-  std::exit(kExitMissingDriver);
+Result ArmWatchdogAtStart() {
+  if (Result loaded = LoadAdminSetup(); !loaded) return loaded;
+  Result armed = ArmWatchdog(GetWatchdogMinutes());
+  if (WatchdogStopsProgram(armed)) return armed;
+  return Result::Ok();
 }
 
-void CheckDiskSpace() {
-  if (DiskFreeBytes() >= kMinFreeDiskBytes) return;
+Result CheckDriver(std::string_view path) {
+  dos::SetLastError(0);
+  if (FileExists(path)) return Result::Ok();
+  // The existence test is the only failure here; name it even when the
+  // layer left no error number behind.
+  if (dos::LastError() == 0) dos::SetLastErrorKind(dos::ErrorKind::kNotFound);
+  const int error = dos::LastError();
+  const std::string what(path);
+  ShowErrorLinef("UTIL     - ERROR: Driver %s: %s", what.c_str(), dos::ErrorText(error).c_str());
+  return Result::Error(kExitMissingDriver, "board program " + what + " is missing", error);
+}
+
+Result CheckDiskSpace() {
+  if (DiskFreeBytes() >= kMinFreeDiskBytes) return Result::Ok();
   ShowMessagef("Warning! Less than %ld free bytes left on hard disk.",
                static_cast<long>(kMinFreeDiskBytes));
-  if (!DebugOn()) std::exit(kExitLowDiskSpace);
+  if (DebugOn()) return Result::Ok();
+  return Result::Error(kExitLowDiskSpace, "less than 1000000 bytes free on the disk");
 }
 
 }  // namespace faxgate

@@ -1,6 +1,5 @@
 #include "lib/transit_list.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "dos/dospath.h"
 #include "dos/fileops.h"
 #include "dos/handle.h"
+#include "dos/syserror.h"
 #include "lib/console.h"
 #include "lib/trace_log.h"
 
@@ -44,7 +44,9 @@ bool WriteHeader(dos::Stream& list, bool flush) {
 // A list write lost data: said always, and noted in the trace log for the
 // administrator, since the pass must keep the old list.
 void ReportWriteError(std::string_view service) {
-  std::printf("%s", kWriteErrorMessage);
+  std::string_view line = kWriteErrorMessage;
+  line.remove_suffix(1);  // the line break ShowLine adds
+  ShowLine(line);
   std::fflush(stdout);
   LogToAdmin(service, kWriteErrorMessage);
 }
@@ -92,7 +94,7 @@ dos::StreamPtr OpenList(std::string_view name) {
   if (!list) {
     // Only a list that is not there is made anew; one that is there but
     // cannot be opened is left alone.
-    if (errno == ENOENT && !dos::PathExists(path)) return CreateList(path);
+    if (dos::LastErrorKind() == dos::ErrorKind::kNotFound && !dos::PathExists(path)) return CreateList(path);
     Debug("  (OpenList) - Error: opening list %s.\n", path.c_str());
     return nullptr;
   }

@@ -1,7 +1,6 @@
 #include "lib/watchdog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "dos/resolve.h"
 #include "dos/stream.h"
 #include "dos/syserror.h"
+#include "lib/console.h"
 #include "dos/watchdog_device.h"
 
 namespace faxgate {
@@ -73,21 +73,21 @@ WatchdogState LoadState() {
   return state;
 }
 
-// 0, or -1 with errno set.
+// 0, or -1 with the system error of the failed step recorded.
 int SaveState(const WatchdogState& state) {
   std::string text = FormatWatchdogState(state);
   dos::StreamPtr out = dos::Stream::Open(kStateTempPath, "wb");
   if (!out) return -1;
   bool written = out->Write(text) == text.size();
-  int saved_errno = errno;
+  int saved_error = dos::LastError();
   if (out->Close() != 0) {
     written = false;
-    saved_errno = errno;
+    saved_error = dos::LastError();
   }
   if (written && dos::ReplaceFile(kStateTempPath, kWatchdogStatePath) == 0) return 0;
-  if (written) saved_errno = errno;
+  if (written) saved_error = dos::LastError();
   dos::DeleteFile(kStateTempPath);
-  errno = saved_errno;
+  dos::SetLastError(saved_error);
   return -1;
 }
 
@@ -167,17 +167,16 @@ int RearmAlarm(AlarmMachine* machine, WatchdogRun* run, const dos::LocalTime& no
   return result;
 }
 
-int ArmWatchdog(int minutes) {
+Result ArmWatchdog(int minutes) {
   Watchdog& watchdog = State();
   const char* setting = std::getenv("FAXGATE_WATCHDOG");
   WatchdogMode mode;
   std::string device;
   if (!ParseSetting(setting, &mode, &device)) {
-    std::fprintf(stderr,
-                 "faxgate: FAXGATE_WATCHDOG=\"%s\" is not a watchdog setting; "
-                 "use alarm, device, device:PATH or off\n",
-                 setting);
-    std::exit(kWatchdogFailStatus);
+    ShowErrorLinef("faxgate: FAXGATE_WATCHDOG=\"%s\" is not a watchdog setting; "
+                   "use alarm, device, device:PATH or off",
+                   setting);
+    return Result::Error(kWatchdogFailStatus, "FAXGATE_WATCHDOG is not a watchdog setting");
   }
   // Only the first arming of a run comes before any work; a later one that
   // fails must not end the program in the middle of it.
@@ -189,16 +188,16 @@ int ArmWatchdog(int minutes) {
 
   switch (mode) {
     case WatchdogMode::kOff:
-      return 0;
+      return Result::Ok();
     case WatchdogMode::kDevice: {
       std::string error;
       if (RearmDevice(watchdog, &error) != 0) {
-        std::fprintf(stderr, "faxgate: the watchdog device %s cannot be armed for %d minutes: %s\n",
-                     watchdog.device.c_str(), minutes, error.c_str());
-        if (before_work) std::exit(kWatchdogFailStatus);
-        return -1;
+        ShowErrorLinef("faxgate: the watchdog device %s cannot be armed for %d minutes: %s",
+                       watchdog.device.c_str(), minutes, error.c_str());
+        return Result::Error(before_work ? kWatchdogFailStatus : -1,
+                             "the watchdog device cannot be armed: " + error);
       }
-      return 0;
+      return Result::Ok();
     }
     case WatchdogMode::kAlarm:
       break;
@@ -208,10 +207,13 @@ int ArmWatchdog(int minutes) {
   if (write_failed) {
     // Not fatal, like a refused alarm, but a site must learn that its
     // watchdog does not work.
-    std::fprintf(stderr, "faxgate: the watchdog alarm state %s cannot be written: %s\n",
-                 kWatchdogStatePath, dos::LastErrorText().c_str());
+    const int error = dos::LastError();
+    ShowErrorLinef("faxgate: the watchdog alarm state %s cannot be written: %s",
+                   kWatchdogStatePath, dos::ErrorText(error).c_str());
+    return Result::Error(-1, "the watchdog alarm state cannot be written", error);
   }
-  return result;
+  if (result != 0) return Result::Error(result, "the clock refused the alarm");
+  return Result::Ok();
 }
 
 int RearmWatchdog() {

@@ -10,16 +10,17 @@
 //                                     (/dev/watchdog by default)
 //   off                               nothing is armed
 // Any other value, and a watchdog device that cannot be armed for the
-// period, end the program at ArmWatchdog with a message on the standard
-// error stream and exit status kWatchdogFailStatus, before any work. A
-// later ArmWatchdog of the same run whose device fails shows the message
-// and returns non-zero instead, as a failed RearmWatchdog does.
+// period, make the first ArmWatchdog of a run show a message on the standard
+// error stream and return code kWatchdogFailStatus: the program ends with
+// it, before any work. A later ArmWatchdog of the same run whose device
+// fails shows the message and returns -1 instead; the run goes on.
 #ifndef FAXGATE_LIB_WATCHDOG_H_
 #define FAXGATE_LIB_WATCHDOG_H_
 
 #include <cstdint>
 
 #include "dos/clock.h"
+#include "lib/result.h"
 #include "lib/watchdog_state.h"
 
 namespace faxgate {
@@ -27,12 +28,18 @@ namespace faxgate {
 // Exit status of a program whose watchdog cannot be armed as configured.
 constexpr int kWatchdogFailStatus = 78;
 
-// Stores the period (minutes) and calls RearmWatchdog; returns its status.
-int ArmWatchdog(int minutes);
+// Stores the period (minutes) and re-arms. Code kWatchdogFailStatus: the
+// program must end before its work (WatchdogStopsProgram); any other failure
+// (a refused alarm, an alarm state that cannot be written) lets it go on.
+[[nodiscard]] Result ArmWatchdog(int minutes);
+inline bool WatchdogStopsProgram(const Result& armed) {
+  return armed.code() == kWatchdogFailStatus;
+}
 
 // Moves the alarm to now + period and makes sure it restarts the machine.
 // 0 when the alarm was set, non-zero when it was refused (or before
-// ArmWatchdog). Callers ignore the result.
+// ArmWatchdog). Callers go on either way, as a clock that refuses the alarm
+// leaves the program running without a watchdog.
 int RearmWatchdog();
 
 // The clock alarm and interrupt 4Ah as the re-arm sees them.

@@ -12,10 +12,11 @@
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
-#include "lib/spawn.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
+#include "lib/switches.h"
 #include "lib/watchdog.h"
+#include "pass/program_runner.h"
 
 namespace faxgate::printtools {
 
@@ -24,6 +25,14 @@ namespace {
 constexpr const char kVersion[] = "Version 2.3";
 constexpr const char kTag[] = "SHEETOUT";
 constexpr const char kEdition[] = " ";
+
+// The count ("-p 3") is no switch: only unknown "/" words are named.
+std::vector<std::string> SlashSwitchesOnly(const std::vector<std::string>& words) {
+  std::vector<std::string> slashed;
+  for (const std::string& w : words)
+    if (!w.empty() && w[0] == '/') slashed.push_back(w);
+  return slashed;
+}
 
 }  // namespace
 
@@ -45,8 +54,11 @@ int ParsePrintCount(std::string_view joined) {
 
 int RunPrintProgram(std::string_view program, const std::vector<std::string>& args) {
   while (dos::KeyWaiting()) dos::ReadKey();
-  ArmWatchdog(GetWatchdogMinutes());
-  return SpawnAndWait(program, args);
+  // A watchdog that fails now is shown; the fax is printed all the same.
+  ArmWatchdog(GetWatchdogMinutes()).IgnoreError();
+  pass::RunnerHooks hooks;
+  hooks.show_command_line = true;
+  return pass::StatusOr(pass::RunChild(hooks, program, args));
 }
 
 int PrintFaxQueue(int count) {
@@ -102,27 +114,27 @@ int PrintFaxQueue(int count) {
 
 int SheetoutMain(int argc, char** argv) {
   if (dos::InitPlatform(kTag) != 0) return 1;
-  ArmWatchdog(GetWatchdogMinutes());
+  if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
   SetBanner(kVersion, kTag, kEdition);
-  SetDebug(false);
-  SetVerbose(false);
-  SetNoticeSuppressed(false);
+  bool debug = false;
+  bool verbose = false;
+  bool short_banner = false;
+  const SwitchRule switches[] = {{"/d", &debug}, {"/v", &verbose}, {"/b", &short_banner}};
+  const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
+  SetDebug(debug);
+  SetVerbose(verbose);
+  SetNoticeSuppressed(short_banner);
   // Kept whole, however long: the count may stand anywhere in it.
   std::string joined;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (MatchPrefix(arg, "/d")) SetDebug(true);
-    if (MatchPrefix(arg, "/v")) SetVerbose(true);
-    if (MatchPrefix(arg, "/b")) SetNoticeSuppressed(true);
-    joined += arg;
-  }
+  for (int i = 1; i < argc; ++i) joined += argv[i];
   if (DebugOn()) std::printf("Debug enabled\n");
   if (VerboseOn()) std::printf("Verbose enabled\n");
   int count = ParsePrintCount(joined);
   Debug("Printing %d files\n", count);
   PrintBanner();
-  CheckDriver(cfax::kPrintProgram);
-  CheckDiskSpace();
+  ShowUnknownSwitches(SlashSwitchesOnly(unknown));
+  if (Result found = CheckDriver(cfax::kPrintProgram); !found) return found.ExitStatus();
+  if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
   PrintFaxQueue(count);
   ShowMessage("End execution\n");
   return 0;

@@ -1,6 +1,5 @@
 #include "tools/setup_files.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <string_view>
 
@@ -50,9 +49,9 @@ int WriteTemp(const char* temp, const std::string& bytes, std::string* error) {
     return -1;
   }
   bool written = out->Write(bytes.data(), bytes.size()) == bytes.size();
-  int saved = errno;
+  int saved = dos::LastError();
   if (out->Close() != 0 || !written) {
-    if (written) saved = errno;
+    if (written) saved = dos::LastError();
     *error = Failure(temp, "cannot write: " + dos::ErrorText(saved));
     dos::DeleteFile(temp);
     return -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,9 +164,13 @@ TEST_F(SetupStoreTest, WatchdogPeriodIsAlwaysUsable) {
   }
 }
 
-using SetupStoreDeathTest = SetupStoreTest;
+// What a damaged store shows on the standard error stream, and its fault.
+struct Damage {
+  std::string err;
+  Result fault;
+};
 
-TEST_F(SetupStoreDeathTest, DamagedAdminFileEndsTheProgram) {
+TEST_F(SetupStoreTest, DamagedAdminFileIsTheRunsFault) {
   struct Case {
     size_t length;
     int status;
@@ -177,30 +182,132 @@ TEST_F(SetupStoreDeathTest, DamagedAdminFileEndsTheProgram) {
       {kHeader + kAdminSize - 1, 13, "SETUPMGR - Cannot read admin file: "},
   };
   for (const Case& c : cases) {
+    ResetSetupCacheForTest();
     std::string full = Header() + AdminRecord({.administrator = "Postmaster"});
     site_.WriteFile(kAdminPath, full.substr(0, c.length));
-    std::string out;
-    EXPECT_EXIT(GetAdministrator(&out), ::testing::ExitedWithCode(c.status),
-                std::string("^") + c.message + "[^\n]+\n$")
-        << "length " << c.length;
+    ::testing::internal::CaptureStderr();
+    Result loaded = LoadAdminSetup();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded.code(), c.status) << "length " << c.length;
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    // The fault stays; nothing more is read, and nothing more is shown.
+    std::string out = "untouched";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GetAdministrator(&out), -1);
+    EXPECT_EQ(GetWatchdogMinutes(), 40);
+    EXPECT_EQ(SetupFault().code(), c.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(out, "untouched");
   }
 }
 
-TEST_F(SetupStoreDeathTest, ShortServiceFileHeaderEndsTheProgram) {
+TEST_F(SetupStoreTest, ShortServiceFileHeaderIsTheRunsFault) {
   site_.WriteFile(kServicePath, std::string(100, 'x'));
-  EXPECT_EXIT(GetServiceMaxAttempts("FAX"), ::testing::ExitedWithCode(1),
-              "^SETUPMGR - Cannot read header: [^\n]+\n$");
-  std::vector<std::string> names;
-  EXPECT_EXIT(ListServices(&names, 3), ::testing::ExitedWithCode(1), "Cannot read header");
+  std::vector<std::string> names = {"stale"};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ListServices(&names, 3), -1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("SETUPMGR - Cannot read header: ", 0), 0u) << err;
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(SetupFault().code(), kSetupCannotReadHeader);
+  EXPECT_EQ(SetupFault().ExitStatus(), 1);
+  EXPECT_EQ(GetServiceMaxAttempts("FAX"), -1);
 }
 
-TEST_F(SetupStoreDeathTest, SetupErrorShowsTheSystemErrorText) {
-  EXPECT_EXIT(
-      {
-        errno = ENOSPC;
-        SetupError(9);
-      },
-      ::testing::ExitedWithCode(9), "^SETUPMGR - Cannot write service file: No space left on device\n$");
+TEST_F(SetupStoreTest, MissingFilesAreNoFault) {
+  EXPECT_TRUE(LoadAdminSetup().ok());
+  std::vector<std::string> names;
+  EXPECT_EQ(ListServices(&names, 3), -1);
+  EXPECT_TRUE(SetupFault().ok());
+}
+
+TEST_F(SetupStoreTest, SetupFailureShowsTheSystemErrorText) {
+  ::testing::internal::CaptureStderr();
+  errno = ENOSPC;
+  Result r = SetupFailure(9);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "SETUPMGR - Cannot write service file: No space left on device\n");
+  EXPECT_EQ(r.code(), 9);
+  EXPECT_EQ(r.sys_error(), ENOSPC);
+}
+
+// Every cut of a whole admin file: the record loads only when it is whole,
+// and a cut file is the one fault its length gives, never a crash.
+TEST_F(SetupStoreTest, AdminFileCutAtEveryLength) {
+  const std::string full = Header() + AdminRecord({.administrator = "Postmaster", .watchdog = "60"});
+  for (size_t length = 0; length <= full.size(); ++length) {
+    ResetSetupCacheForTest();
+    site_.WriteFile(kAdminPath, full.substr(0, length));
+    ::testing::internal::CaptureStderr();
+    Result loaded = LoadAdminSetup();
+    ::testing::internal::GetCapturedStderr();
+    int expected = length == full.size() ? 0
+                   : length > 0 && length < kHeader ? kSetupCannotReadHeader
+                                                    : kSetupCannotReadAdmin;
+    ASSERT_EQ(loaded.code(), expected) << "length " << length;
+    std::string out;
+    EXPECT_EQ(GetAdministrator(&out), expected == 0 ? 0 : -1) << "length " << length;
+    EXPECT_EQ(GetWatchdogMinutes(), expected == 0 ? 60 : 40) << "length " << length;
+  }
+}
+
+// Every cut of a service file of three records: only whole records count,
+// and only a cut header is a fault.
+TEST_F(SetupStoreTest, ServiceFileCutAtEveryLength) {
+  const std::string full = ServiceFile({{.name = "FAX"}, {.name = "MHS", .type = "EMS", .klass = 0},
+                                        {.name = "FAX2", .attempts = "7"}});
+  for (size_t length = 0; length <= full.size(); ++length) {
+    ResetSetupCacheForTest();
+    site_.WriteFile(kServicePath, full.substr(0, length));
+    std::vector<std::string> names;
+    ::testing::internal::CaptureStderr();
+    int listed = ListServices(&names, 3);
+    ::testing::internal::GetCapturedStderr();
+    const bool cut_header = length > 0 && length < kHeader;
+    ASSERT_EQ(SetupFault().code(), cut_header ? kSetupCannotReadHeader : 0) << "length " << length;
+    const size_t whole = length < kHeader ? 0 : (length - kHeader) / kServiceSize;
+    const std::vector<std::string> all = {"FAX", "MHS", "FAX2"};
+    EXPECT_EQ(names, std::vector<std::string>(all.begin(), all.begin() + whole)) << length;
+    EXPECT_EQ(listed, whole > 0 ? 0 : -1) << "length " << length;
+    EXPECT_EQ(GetServiceMaxAttempts("FAX2"), whole == 3 ? 7 : -1) << "length " << length;
+  }
+}
+
+// Any byte of a record damaged: the readers stay within their fields and
+// give usable values (a watchdog period in range, names of at most 8).
+TEST_F(SetupStoreTest, DamagedBytesNeverLeaveTheirFields) {
+  const std::string admin = Header() + AdminRecord({.administrator = "Postmaster", .watchdog = "60"});
+  const std::string services = ServiceFile({{.name = "FAX"}});
+  for (unsigned char bad : {0x00, 0xFF}) {
+    for (size_t at = kHeader; at < admin.size(); ++at) {
+      ResetSetupCacheForTest();
+      std::string damaged = admin;
+      damaged[at] = static_cast<char>(bad);
+      site_.WriteFile(kAdminPath, damaged);
+      ASSERT_TRUE(LoadAdminSetup().ok());
+      std::string out;
+      if (GetAdministrator(&out) == 0) {
+        EXPECT_LE(out.size(), 80u);
+      }
+      int minutes = GetWatchdogMinutes();
+      EXPECT_GE(minutes, 5) << at;
+      EXPECT_LE(minutes, 10080) << at;
+    }
+    for (size_t at = kHeader; at < services.size(); ++at) {
+      ResetSetupCacheForTest();
+      std::string damaged = services;
+      damaged[at] = static_cast<char>(bad);
+      site_.WriteFile(kServicePath, damaged);
+      std::vector<std::string> names;
+      (void)ListServices(&names, 3);
+      EXPECT_LE(names.size(), 1u) << at;
+      for (const std::string& n : names) EXPECT_LE(n.size(), 8u) << at;
+      int attempts = GetServiceMaxAttempts("FAX");
+      EXPECT_TRUE(attempts == -1 || (attempts >= -32768 && attempts <= 20)) << at;
+      ASSERT_TRUE(SetupFault().ok()) << at;
+    }
+  }
 }
 
 TEST(SetupErrorMessageTest, CodesHaveTheirMessages) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "dos/diskfree.h"
-#include "dos/stdout_redirect.h"
 #include "lib/console.h"
 #include "tests/support/temp_site.h"
 
@@ -14,7 +13,6 @@ namespace faxgate {
 namespace {
 
 using ::faxgate::testing::TempSite;
-using ::testing::ExitedWithCode;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
@@ -34,10 +32,11 @@ class StartupChecksTest : public ::testing::Test {
     ResetConsoleForTest();
   }
 
-  // Runs CheckDiskSpace and returns what it printed.
-  static std::string DiskSpaceOutput() {
+  // Runs CheckDiskSpace and returns what it printed; *status is its code.
+  static std::string DiskSpaceOutput(int* status) {
     CaptureStdout();
-    CheckDiskSpace();
+    Result r = CheckDiskSpace();
+    *status = r.code();
     return GetCapturedStdout();
   }
 
@@ -48,46 +47,55 @@ TEST_F(StartupChecksTest, DiskSpaceEnoughIsSilent) {
   for (uint64_t bytes : {uint64_t{1000000}, uint64_t{1000001}, uint64_t{5} << 30,
                          (uint64_t{4} << 30) + 999999}) {
     dos::SetDiskFreeForTest(bytes);
-    EXPECT_EQ(DiskSpaceOutput(), "") << bytes;
+    int status = -2;
+    EXPECT_EQ(DiskSpaceOutput(&status), "") << bytes;
+    EXPECT_EQ(status, 0) << bytes;
   }
 }
 
-TEST_F(StartupChecksTest, DiskSpaceLowEndsTheProgramWith255) {
+TEST_F(StartupChecksTest, DiskSpaceLowWarnsAndGives255) {
   for (uint64_t bytes : {uint64_t{999999}, uint64_t{0}}) {
     dos::SetDiskFreeForTest(bytes);
-    // The warning goes to standard output; send it where the death test looks.
-    EXPECT_EXIT(
-        {
-          dos::RedirectStdout(2);
-          CheckDiskSpace();
-        },
-        ExitedWithCode(255), "Warning! Less than 1000000 free bytes left on hard disk.")
-        << bytes;
+    int status = 0;
+    EXPECT_EQ(DiskSpaceOutput(&status), kWarning) << bytes;
+    EXPECT_EQ(status, kExitLowDiskSpace) << bytes;
   }
 }
 
 TEST_F(StartupChecksTest, DiskSpaceLowContinuesUnderDebug) {
   SetDebug(true);
   dos::SetDiskFreeForTest(999999);
-  EXPECT_EQ(DiskSpaceOutput(), kWarning);
+  int status = -2;
+  EXPECT_EQ(DiskSpaceOutput(&status), kWarning);
+  EXPECT_EQ(status, 0);
 }
 
-TEST_F(StartupChecksTest, DriverPresentReturns) {
+TEST_F(StartupChecksTest, DriverPresentIsOkAndSilent) {
   site_.WriteFile("CFAX/CFAXSEND.EXE", "program");
   CaptureStderr();
-  CheckDriver("\\CFAX\\CFAXSEND.EXE");
-  CheckDriver("\\cfax\\cfaxsend.exe");
-  CheckDriver("C:\\CFAX\\CFAXSEND.EXE");
+  for (const char* path : {"\\CFAX\\CFAXSEND.EXE", "\\cfax\\cfaxsend.exe", "C:\\CFAX\\CFAXSEND.EXE"}) {
+    EXPECT_TRUE(CheckDriver(path).ok()) << path;
+  }
   EXPECT_EQ(GetCapturedStderr(), "");
 }
 
-TEST_F(StartupChecksTest, DriverMissingEndsTheProgramWith4) {
+TEST_F(StartupChecksTest, DriverMissingNamesItAndGives4) {
   site_.MakeDir("CFAX");
-  EXPECT_EXIT(CheckDriver("\\CFAX\\CFAXSEND.EXE"), ExitedWithCode(4),
-              "^UTIL     - ERROR: Driver \\\\CFAX\\\\CFAXSEND\\.EXE: "
-              "No such file or directory\n$");
-  EXPECT_EXIT(CheckDriver("\\GAMMA\\GCL.EXE"), ExitedWithCode(4),
-              "^UTIL     - ERROR: Driver \\\\GAMMA\\\\GCL\\.EXE: No such file or directory\n$");
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"\\CFAX\\CFAXSEND.EXE", "UTIL     - ERROR: Driver \\CFAX\\CFAXSEND.EXE: No such file or directory\n"},
+      {"\\GAMMA\\GCL.EXE", "UTIL     - ERROR: Driver \\GAMMA\\GCL.EXE: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    CaptureStderr();
+    Result r = CheckDriver(c.path);
+    EXPECT_EQ(GetCapturedStderr(), c.line);
+    EXPECT_EQ(r.code(), kExitMissingDriver) << c.path;
+    EXPECT_EQ(r.ExitStatus(), 4);
+    EXPECT_NE(r.sys_error(), 0);
+  }
 }
 
 }  // namespace

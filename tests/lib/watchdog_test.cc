@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <regex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -199,7 +200,7 @@ TEST(WatchdogClockTest, SetAlarmRefusesWhileOneIsSetAndBadTimes) {
 
 TEST_F(WatchdogTest, ArmWritesTheStateFile) {
   now_ = LocalMoment(2026, 3, 14, 23, 50, 30);
-  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(ArmWatchdog(40).code(), 0);
   EXPECT_EQ(StateText(), FileText("00:30:30", std::to_string(now_), "FFFF:0000"));
   EXPECT_FALSE(site_.Exists("FAXGATE.WD$"));
   EXPECT_TRUE(WatchdogRunForTest().vector_saved);
@@ -214,7 +215,7 @@ TEST_F(WatchdogTest, RearmsMoveTheAlarmAndKeepTheVectorFoundBeforeTheRun) {
   found.vector = MakeFarPointer(0x0070, 0x1234);
   WriteState(found);
 
-  ASSERT_EQ(ArmWatchdog(90), 0);
+  ASSERT_EQ(ArmWatchdog(90).code(), 0);
   EXPECT_EQ(StateText(), FileText("11:45:00", std::to_string(now_), "FFFF:0000"));
   now_ += 600;
   ASSERT_EQ(RearmWatchdog(), 0);
@@ -224,7 +225,7 @@ TEST_F(WatchdogTest, RearmsMoveTheAlarmAndKeepTheVectorFoundBeforeTheRun) {
   // The next program run finds the vector taken and leaves it so.
   ResetWatchdogForTest();
   now_ += 60;
-  ASSERT_EQ(ArmWatchdog(40), 0);
+  ASSERT_EQ(ArmWatchdog(40).code(), 0);
   ASSERT_EQ(RearmWatchdog(), 0);
   EXPECT_EQ(StateText(), FileText("11:06:00", std::to_string(now_), "FFFF:0000"));
   EXPECT_FALSE(WatchdogRunForTest().vector_saved);
@@ -234,7 +235,7 @@ TEST_F(WatchdogTest, PendingAlarmIsReplacedNotRefused) {
   WatchdogState pending;
   ASSERT_FALSE(SetClockAlarm(&pending, 0x03, 0x00, 0x00, now_ - 3600));
   WriteState(pending);
-  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(ArmWatchdog(40).code(), 0);
   WatchdogState state = ReadState();
   EXPECT_EQ(AlarmTimeText(state), "10:55:00");
   EXPECT_EQ(state.set_at, now_);
@@ -242,7 +243,7 @@ TEST_F(WatchdogTest, PendingAlarmIsReplacedNotRefused) {
 
 TEST_F(WatchdogTest, DamagedStateFileCountsAsAFreshMachine) {
   site_.WriteFile("FAXGATE.WDG", "alarm 10:");
-  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(ArmWatchdog(40).code(), 0);
   EXPECT_EQ(StateText(), FileText("10:55:00", std::to_string(now_), "FFFF:0000"));
   EXPECT_EQ(WatchdogRunForTest().saved_vector, kBiosAlarmHandler);
 }
@@ -251,7 +252,7 @@ TEST_F(WatchdogTest, UnwritableStateIsReportedAndNotFatal) {
   // A directory in the file's place: the replacement cannot land.
   site_.MakeDir("FAXGATE.WDG/X");
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(ArmWatchdog(40), 0);
+  EXPECT_NE(ArmWatchdog(40).code(), 0);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("\\FAXGATE.WDG cannot be written"), std::string::npos) << err;
   EXPECT_FALSE(site_.Exists("FAXGATE.WD$"));
@@ -277,7 +278,7 @@ TEST_F(WatchdogTest, SettingChoosesTheMode) {
       setenv("FAXGATE_WATCHDOG", c.value, 1);
     else
       unsetenv("FAXGATE_WATCHDOG");
-    EXPECT_EQ(ArmWatchdog(40), 0) << name;
+    EXPECT_EQ(ArmWatchdog(40).code(), 0) << name;
     EXPECT_EQ(RearmWatchdog(), 0) << name;
     if (c.arms_alarm)
       EXPECT_EQ(StateText(), FileText("10:55:00", std::to_string(now_), "FFFF:0000")) << name;
@@ -286,17 +287,27 @@ TEST_F(WatchdogTest, SettingChoosesTheMode) {
   }
   // Off creates nothing either.
   std::remove(site_.Host("FAXGATE.WDG").c_str());
-  ASSERT_EQ(ArmWatchdog(40), 0);
+  ASSERT_EQ(ArmWatchdog(40).code(), 0);
   EXPECT_EQ(RearmWatchdog(), 0);
   EXPECT_FALSE(site_.Exists("FAXGATE.WDG"));
+}
+
+// The first arming of a run refuses with kWatchdogFailStatus and a message
+// on the standard error stream that matches `message` (a regular expression).
+void ExpectFirstArmStops(int minutes, const std::string& message) {
+  ResetWatchdogForTest();
+  ::testing::internal::CaptureStderr();
+  Result armed = ArmWatchdog(minutes);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(armed.code(), kWatchdogFailStatus) << message;
+  EXPECT_TRUE(WatchdogStopsProgram(armed));
+  EXPECT_TRUE(std::regex_search(err, std::regex(message))) << err;
 }
 
 TEST_F(WatchdogTest, UnknownSettingEndsTheProgram) {
   for (const char* value : {"alarms", "ON", "device:", "dev"}) {
     setenv("FAXGATE_WATCHDOG", value, 1);
-    EXPECT_EXIT(ArmWatchdog(40), ::testing::ExitedWithCode(kWatchdogFailStatus),
-                "FAXGATE_WATCHDOG=\"" + std::string(value) + "\" is not a watchdog setting")
-        << value;
+    ExpectFirstArmStops(40, "FAXGATE_WATCHDOG=\"" + std::string(value) + "\" is not a watchdog setting");
   }
   EXPECT_FALSE(site_.Exists("FAXGATE.WDG"));
 }
@@ -313,8 +324,7 @@ TEST_F(WatchdogTest, DeviceThatIsNoWatchdogEndsTheProgram) {
   };
   for (const Case& c : cases) {
     setenv("FAXGATE_WATCHDOG", ("device:" + c.path).c_str(), 1);
-    EXPECT_EXIT(ArmWatchdog(40), ::testing::ExitedWithCode(kWatchdogFailStatus),
-                "the watchdog device " + c.path + " cannot be armed for 40 minutes: " + c.reason);
+    ExpectFirstArmStops(40, "the watchdog device " + c.path + " cannot be armed for 40 minutes: " + c.reason);
   }
   // Nothing was written to it, not even the magic close character.
   EXPECT_EQ(site_.ReadFile("NOTADEV"), "");
@@ -352,7 +362,7 @@ TEST_F(WatchdogTest, DeviceIsSetToThePeriodAndPingedOnEveryRearm) {
   device.max_seconds = 7 * 86400;
   device.granule = 7;  // 2400 seconds become 2401
   device.Install();
-  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(ArmWatchdog(40).code(), 0);
   EXPECT_EQ(RearmWatchdog(), 0);
   EXPECT_EQ(device.asked, (std::vector<int>{2400, 2400}));
   EXPECT_EQ(device.pings, 2);
@@ -367,8 +377,7 @@ TEST_F(WatchdogTest, DeviceThatCannotTakeThePeriodEndsTheProgram) {
   FakeDevice device;
   device.max_seconds = 60;
   device.Install();
-  EXPECT_EXIT(ArmWatchdog(40), ::testing::ExitedWithCode(kWatchdogFailStatus),
-              "the watchdog device " + path +
+  ExpectFirstArmStops(40, "the watchdog device " + path +
                   " cannot be armed for 40 minutes: it cannot take a timeout of 2400 seconds "
                   "\\(it took 60\\)");
 }
@@ -380,18 +389,18 @@ TEST_F(WatchdogTest, DeviceFailingAtALaterArmDoesNotEndTheProgram) {
   FakeDevice device;
   device.max_seconds = 7 * 86400;
   device.Install();
-  ASSERT_EQ(ArmWatchdog(40), 0);
+  ASSERT_EQ(ArmWatchdog(40).code(), 0);
   // The program is at work now (the print tool arms again before each job).
   device.max_seconds = 60;
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(ArmWatchdog(40), 0);
+  EXPECT_NE(ArmWatchdog(40).code(), 0);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("cannot be armed for 40 minutes: it cannot take a timeout of 2400 seconds"),
             std::string::npos)
       << err;
   EXPECT_NE(RearmWatchdog(), 0);
   device.max_seconds = 7 * 86400;
-  EXPECT_EQ(ArmWatchdog(40), 0);
+  EXPECT_EQ(ArmWatchdog(40).code(), 0);
   EXPECT_EQ(device.asked, (std::vector<int>{2400, 2400, 2400, 2400}));
 }
 
@@ -402,8 +411,7 @@ TEST_F(WatchdogTest, PeriodTooLongForTheDeviceEndsTheProgram) {
   FakeDevice device;
   device.max_seconds = INT_MAX;
   device.Install();
-  EXPECT_EXIT(ArmWatchdog(INT_MAX), ::testing::ExitedWithCode(kWatchdogFailStatus),
-              "the watchdog device " + path +
+  ExpectFirstArmStops(INT_MAX, "the watchdog device " + path +
                   " cannot be armed for 2147483647 minutes: a timeout of 128849018820 seconds "
                   "is not possible");
 }

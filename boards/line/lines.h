@@ -1,0 +1,24 @@
+// The lines behind FaxLine, for OpenSiteLine and for tests that want one
+// kind whatever BOARD.CFG says.
+#ifndef FAXGATE_BOARDS_LINE_LINES_H_
+#define FAXGATE_BOARDS_LINE_LINES_H_
+
+#include <memory>
+#include <string>
+
+#include "boards/line/board_settings.h"
+#include "boards/line/fax_line.h"
+
+namespace faxgate::boards {
+
+// Outcomes straight from the [line] rules: no fax session, every page the
+// remote takes arrives as it was sent, seconds per page as the rule says.
+std::unique_ptr<FaxLine> MakeRulesLine(const std::string& drive_root, const BoardSettings& settings);
+
+// A T.30 session through spandsp with a simulated remote fax machine on a
+// simulated telephone line (t30_line.cc).
+std::unique_ptr<FaxLine> MakeSimulatedLine(const std::string& drive_root, const BoardSettings& settings);
+
+}  // namespace faxgate::boards
+
+#endif  // FAXGATE_BOARDS_LINE_LINES_H_

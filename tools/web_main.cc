@@ -1,0 +1,3 @@
+#include "tools/web_tool.h"
+
+int main(int argc, char** argv) { return faxgate::tools::RunWebTool(argc, argv); }
