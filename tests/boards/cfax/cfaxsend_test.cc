@@ -92,6 +92,15 @@ TEST_F(CfaxsendTest, AJobThatCannotBeReadIsInvalid) {
   EXPECT_FALSE(site_.site().Exists("REMOTE"));
 }
 
+TEST_F(CfaxsendTest, ADialStringWithoutDigitsIsNotDialled) {
+  for (const char* dial : {"", "( )", ",,-"}) {
+    RunResult r = Send(dial);
+    EXPECT_EQ(r.status, 11) << dial;
+    EXPECT_NE(r.err.find("no number to dial"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(site_.site().Exists("REMOTE"));
+}
+
 TEST_F(CfaxsendTest, DamagedBoardSettingsGiveNoDialTone) {
   site_.Board("[line]\nthis is no rule\n");
   RunResult r = Send("5551234");
