@@ -1,14 +1,13 @@
 #include "cfax/gateway_pass.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "cfax/board_toolset.h"
 #include "cfax/fax_job.h"
 #include "cfax/inbound_routing.h"
+#include "cfax/pass_messages.h"
 #include "cfax/send_results.h"
 #include "dos/clock.h"
-#include "dos/fileops.h"
 #include "dos/platform.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -21,6 +20,8 @@
 #include "lib/trace_log.h"
 #include "lib/transit_list.h"
 #include "lib/watchdog.h"
+#include "pass/admin_notes.h"
+#include "pass/outlist_rewrite.h"
 
 namespace faxgate::cfax {
 
@@ -29,7 +30,6 @@ namespace {
 constexpr const char kVersion[] = "Version 2.3";
 constexpr const char kTag[] = "MAILHUB";
 constexpr const char kEdition[] = " ";
-constexpr const char kServiceName[] = "FAX";
 
 // Works on one due item: prepare, send, record. The item is changed in place.
 void WorkOnItem(PassContext* pass, ListItem* item) {
@@ -41,7 +41,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   if (rc != 0) {
     RecordJobError(*pass, item, rc, job, &console);
   } else {
-    ShowMessage("Sending mail when line is clear");
+    ShowMessage(text::kSending);
     std::time_t start = dos::Now();
     int result = SendFax(job, *item);
     std::time_t end = dos::Now();
@@ -53,60 +53,21 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
 // The outbound list: every item is written to the replacement list, the due
 // ones changed; a list that cannot be rewritten is kept as it was.
 void RewriteOutList(PassContext* pass) {
-  dos::StreamPtr list = OpenList(kOutList);
-  if (!list) return;  // left unchanged
-  const std::string tmp = std::string(kOutList) + ".TMP";
-  dos::StreamPtr replacement = OpenNewList(kOutList);
-  // Each write is flushed at once: a list the disk does not take must be
-  // found out before the next fax goes, not when the list is closed.
-  if (replacement && replacement->Flush() != 0) {
-    CloseList(std::move(replacement));
-    dos::DeleteFile(tmp);
-  }
-  if (!replacement) {
-    list->Close();
-    ReportToAdmin("OUTLIST cannot be rewritten: no fax sent in this run");
-    return;
-  }
+  pass::OutlistRewrite outlist(text::kOutlist);
+  if (!outlist.Open()) return;  // left unchanged
   pass->pass_start = static_cast<int32_t>(dos::Now());
-  bool written = true;
-  ListItem item;
-  while (ReadList(*list, &item) == 0) {
-    bool work = IsOwnService(item, pass->fax_services) && IsDue(item) &&
-                item.status() == kStatusPending && item.attempts_left() > 0;
-    if (work) WorkOnItem(pass, &item);
-    if (WriteList(*replacement, item) != 0 || replacement->Flush() != 0) {
-      written = false;
-      break;
-    }
-  }
-  list->Close();
-  if (CloseList(std::move(replacement)) != 0) written = false;
-  if (!written) {
-    // A fax sent in this run may go again on the next: the lesser harm
-    // than losing the items after the one that could not be written.
-    dos::DeleteFile(tmp);
-    ReportToAdmin("OUTLIST write failed: old OUTLIST kept, no more faxes sent");
-    return;
-  }
-  if (ReplaceList(kOutList) != 0) {
-    ReportToAdmin("OUTLIST could not be replaced: old OUTLIST kept");
-  }
+  outlist.Run([pass](ListItem* item) {
+    bool work = IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
+                item->status() == kStatusPending && item->attempts_left() > 0;
+    if (work) WorkOnItem(pass, item);
+    return pass::ItemStep::kNext;
+  });
 }
 
 }  // namespace
 
-void ReportToAdmin(std::string_view text) {
-  ShowMessage(text);
-  LogToAdmin(kServiceName, text);
-}
-
 bool IsOwnService(const ListItem& item, const std::vector<std::string>& services) {
-  const std::string service = item.service();
-  for (const std::string& s : services) {
-    if (EqualsIgnoreCase(service, s)) return true;
-  }
-  return false;
+  return pass::IsPassService(services, item.service());
 }
 
 bool IsDue(const ListItem& item) {
@@ -122,11 +83,9 @@ bool IsDue(const ListItem& item) {
 int RunPass(PassContext* pass) {
   GetAdministrator(&pass->administrator);
   pass->next_inlist_number = NextItemNumber(kInList);
-  ShowMessage("Waiting for incoming");
+  ShowMessage(text::kWaitingForIncoming);
   faxinroute(pass);
-  const int listed = ListServices(&pass->fax_services, kClassFax);
-  if (Result fault = SetupFault(); !fault) return fault.ExitStatus();
-  if (listed == -1) return kExitNoFaxService;
+  if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
   RewriteOutList(pass);
   std::string outgoing = "outgoing\\*.*";
   DeleteFiles(&outgoing);
@@ -150,13 +109,13 @@ int MailhubMain(int argc, char** argv) {
     if (Result found = CheckDriver(program); !found) return found.ExitStatus();
   }
   if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
-  if (DebugOn()) std::printf("Debug enabled\n");
-  if (VerboseOn()) std::printf("Verbose enabled\n");
+  if (DebugOn()) Debug("Debug enabled\n");
+  if (VerboseOn()) Verbose("Verbose enabled\n");
   ShowUnknownSwitches(unknown);
   PassContext pass;
   int status = RunPass(&pass);
   if (status != kExitDone) return status;
-  ShowMessage("End execution");
+  ShowMessage(text::kEndExecution);
   return kExitDone;
 }
 

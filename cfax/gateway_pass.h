@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/list_format.h"
+#include "pass/admin_notes.h"
 
 namespace faxgate::cfax {
 
@@ -25,7 +26,7 @@ struct PassContext {
 // Exit statuses of the pass (start-up checks and setup errors end the
 // program with theirs).
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitNoFaxService = 255;
+inline constexpr int kExitNoFaxService = pass::kExitNoFaxService;
 
 // The whole program: start-up, the pass, the closing line; returns the exit
 // status.
@@ -41,9 +42,6 @@ bool IsDue(const ListItem& item);
 
 // True when the item's service is one of the services, ignoring case.
 bool IsOwnService(const ListItem& item, const std::vector<std::string>& services);
-
-// Console line and administrator's trace entry of a fault the pass met.
-void ReportToAdmin(std::string_view text);
 
 }  // namespace faxgate::cfax
 

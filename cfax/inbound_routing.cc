@@ -5,6 +5,7 @@
 
 #include "cfax/board_runner.h"
 #include "cfax/board_toolset.h"
+#include "cfax/pass_messages.h"
 #include "dos/dirsearch.h"
 #include "dos/endian.h"
 #include "dos/fileops.h"
@@ -17,14 +18,14 @@
 #include "lib/list_format.h"
 #include "lib/setup_store.h"
 #include "lib/strutil.h"
-#include "lib/trace_log.h"
 #include "lib/transit_list.h"
+#include "pass/admin_notes.h"
+#include "pass/inbound_item.h"
 
 namespace faxgate::cfax {
 
 namespace {
 
-constexpr const char kServiceName[] = "FAX";
 constexpr size_t kBaseNameMax = 8;
 // A set's page files take three-digit extensions.
 constexpr unsigned kPagesMax = 999;
@@ -116,15 +117,6 @@ bool MakeRouteDirectory(const char* dir) {
   return dos::IsDirectory(dir);
 }
 
-// INLIST must take the run's items before anything is moved: a fax taken
-// out of \CFAX\ and not announced is lost to the mail side.
-dos::StreamPtr OpenInList() {
-  dos::StreamPtr check = OpenList(kInList);
-  if (!check) return nullptr;
-  check->Close();
-  return AppendList(kInList);
-}
-
 void ShowSummary(int documents, int pages) {
   if (documents == 1 && pages == 1) {
     ShowMessage("1  document totaling 1 page routed");
@@ -183,142 +175,147 @@ bool IsPlainBaseName(std::string_view name) {
 }
 
 RouteFlags GetRouteFlags() {
-  RouteFlags flags;
   std::string to;
   GetIncomingFaxTo(&to);
-  if (MatchPrefix(to, "Printer")) {
-    flags = {false, true};
-  } else if (MatchPrefix(to, "Both")) {
-    flags = {true, true};
-  }
+  RouteFlags flags = pass::RouteOf(to);
   std::string driver;
   if (GetPrinterDriver(&driver) != 0 || driver.empty()) flags = {true, false};
   return flags;
 }
 
+namespace {
+
+struct RouteTally {
+  int documents = 0;
+  int pages = 0;
+};
+
+// After a record: the next one, or stop with the board's logs kept (the
+// faxes left in \CFAX need their records on the next pass).
+enum class RecordStep { kNext, kStop };
+
+// Moves the fax's pages out of \CFAX into INCOMING\<n>.
+void TakePages(const ReceiveRecord& record, unsigned n) {
+  for (unsigned i = 1; i <= record.pages; ++i) {
+    const std::string from = FormatText("%s\\%s.%.3u", kBoardDir, record.base_name.c_str(), i);
+    if (MoveFile(from, Absolute(IncomingPage(n, i))) != 0) {
+      ShowMessagef("ERROR : %s not moved", from.c_str());
+    }
+  }
+}
+
+// The fax's DCX file and print queue entries by the route; the file list
+// of its item. The pages leave INCOMING\ only when a whole DCX holds them.
+std::string DeliverFax(const RouteFlags& route, unsigned n, unsigned pages) {
+  bool dcx_whole = false;
+  bool made_dcx = false;
+  if (route.administrator) {
+    dcx_whole = MakeDcx(n, pages);
+    made_dcx = true;
+  }
+  bool queued = false;
+  if (route.printer) {
+    queued = QueuePages(n, pages, route.administrator && !dcx_whole);
+    if (!queued && !made_dcx) {
+      ShowMessagef("Fax %u not queued for printing: sent to the administrator", n);
+      dcx_whole = MakeDcx(n, pages);
+      made_dcx = true;
+    }
+  }
+  if (!queued && dcx_whole) {
+    std::string pattern = FormatText("INCOMING\\%u.0??", n);
+    DeleteFiles(&pattern);
+  }
+  if (!made_dcx) return std::string();
+  return dcx_whole ? FormatText("INCOMING\\%u.dcx", n) : IncomingPage(n, 1);
+}
+
+// The checks a record must pass before its fax is touched.
+bool IsSoundRecord(const ReceiveRecord& record) {
+  if (!IsPlainBaseName(record.base_name)) {
+    pass::TellAdministrator(FormatText(text::kBadBaseName, record.base_name.c_str()));
+    return false;
+  }
+  if (record.pages > kPagesMax) {
+    pass::TellAdministrator(
+        FormatText(text::kBadPageCount, record.base_name.c_str(), static_cast<unsigned>(record.pages)));
+    return false;
+  }
+  return true;
+}
+
+RecordStep RouteRecord(PassContext* pass, const RouteFlags& route, dos::Stream& inlist,
+                       const ReceiveRecord& record, RouteTally* tally) {
+  if (!IsSoundRecord(record)) return RecordStep::kNext;
+  std::string name;
+  if (NextIncomingName(&name) != 0) {
+    pass::TellAdministrator(text::kNoFreeNumber);
+    return RecordStep::kStop;
+  }
+  std::string base;
+  GetBaseName(name, &base);
+  const unsigned n = *ReadNumber(base);
+  const std::string csid = DecodeCsid(record);
+  TakePages(record, n);
+  const std::string files = DeliverFax(route, n, record.pages);
+
+  const std::string notice = FormatText(text::kReceivedNotice, record.pages) + csid + "\n";
+  const ListItem item = pass::MakeInboundItem(
+      {static_cast<int16_t>(pass->next_inlist_number), files, pass->administrator, notice});
+  Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
+  if (!pass::AnnounceInbound(inlist, item).ok()) {
+    pass::TellAdministrator(FormatText(text::kNotAnnounced, n));
+    return RecordStep::kStop;
+  }
+  ++pass->next_inlist_number;
+  pass::LogInbound(pass->administrator, true, FormatText(text::kReceivedTrace, csid.c_str(), record.pages));
+  ++tally->documents;
+  tally->pages += record.pages;
+  return RecordStep::kNext;
+}
+
+// INCOMING\ and, for the printer, OUTTRAY\ must be there before a page is
+// moved: pages moved into a directory that is not there would stay in
+// \CFAX with their records deleted.
+bool RouteDirectoriesReady(const RouteFlags& route) {
+  const bool incoming = MakeRouteDirectory("INCOMING");
+  const bool outtray = MakeRouteDirectory("OUTTRAY");
+  if (incoming && (!route.printer || outtray)) return true;
+  pass::TellAdministrator(FormatText(text::kNoRouteDirectory, incoming ? "OUTTRAY" : "INCOMING"));
+  return false;
+}
+
+}  // namespace
+
 int faxinroute(PassContext* pass) {
   dos::StreamPtr log = dos::Stream::Open(kReceiveLog, "rb");
   if (!log) {
-    ShowMessage("No incoming mail to route");
+    ShowMessage(text::kNoIncoming);
     return 0;
   }
-  ShowMessage("Routing incoming mail");
+  ShowMessage(text::kRouting);
   const RouteFlags route = GetRouteFlags();
-  // Pages moved into a directory that is not there would stay in \CFAX
-  // with their records deleted.
-  const bool incoming = MakeRouteDirectory("INCOMING");
-  const bool outtray = MakeRouteDirectory("OUTTRAY");
-  if (!incoming || (route.printer && !outtray)) {
-    ReportToAdmin(FormatText("%s cannot be created: received faxes left in \\CFAX",
-                             incoming ? "OUTTRAY" : "INCOMING"));
-    return 0;
-  }
-  dos::StreamPtr inlist = OpenInList();
+  if (!RouteDirectoriesReady(route)) return 0;
+  dos::StreamPtr inlist = pass::OpenInlistForRouting();
   if (!inlist) {
-    ReportToAdmin("INLIST cannot be written: received faxes left in \\CFAX");
+    pass::TellAdministrator(text::kInlistNotOpen);
     return 0;
   }
 
-  int documents = 0;
-  int pages = 0;
-  // The board's logs go only when every record in them was routed: a fax
-  // left in \CFAX needs its record on the next pass.
+  RouteTally tally;
+  // The board's logs go only when every record in them was routed.
   bool keep_logs = false;
   unsigned char bytes[rxrec::kRecordSize];
   size_t got = 0;
-  while ((got = log->Read(bytes, sizeof bytes)) == sizeof bytes) {
-    const ReceiveRecord record = DecodeReceiveRecord(bytes);
-    if (!IsPlainBaseName(record.base_name)) {
-      ReportToAdmin(FormatText("Received fax with bad file name \"%.10s\" skipped",
-                               record.base_name.c_str()));
-      continue;
-    }
-    if (record.pages > kPagesMax) {
-      ReportToAdmin(FormatText("Received fax \"%.10s\" with bad page count %u skipped",
-                               record.base_name.c_str(), static_cast<unsigned>(record.pages)));
-      continue;
-    }
-    std::string name;
-    if (NextIncomingName(&name) != 0) {
-      ReportToAdmin("INCOMING has no free fax number: received faxes left in \\CFAX");
-      keep_logs = true;
-      break;
-    }
-    std::string base;
-    GetBaseName(name, &base);
-    const unsigned n = *ReadNumber(base);
-    const std::string csid = DecodeCsid(record);
-
-    for (unsigned i = 1; i <= record.pages; ++i) {
-      const std::string from = FormatText("%s\\%s.%.3u", kBoardDir, record.base_name.c_str(), i);
-      if (MoveFile(from, Absolute(IncomingPage(n, i))) != 0) {
-        ShowMessagef("ERROR : %s not moved", from.c_str());
-      }
-    }
-
-    // The pages leave INCOMING\ only when a whole DCX holds them.
-    bool dcx_whole = false;
-    bool made_dcx = false;
-    if (route.administrator) {
-      dcx_whole = MakeDcx(n, record.pages);
-      made_dcx = true;
-    }
-    bool queued = false;
-    if (route.printer) {
-      queued = QueuePages(n, record.pages, route.administrator && !dcx_whole);
-      if (!queued && !made_dcx) {
-        ShowMessagef("Fax %u not queued for printing: sent to the administrator", n);
-        dcx_whole = MakeDcx(n, record.pages);
-        made_dcx = true;
-      }
-    }
-    if (!queued && dcx_whole) {
-      std::string pattern = FormatText("INCOMING\\%u.0??", n);
-      DeleteFiles(&pattern);
-    }
-
-    ListItem item;
-    item.set_item_number(static_cast<int16_t>(pass->next_inlist_number));
-    item.set_attempts_left(1);
-    item.set_text(kServiceField, kServiceName);
-    if (made_dcx) {
-      item.set_text(kFileListField,
-                    dcx_whole ? FormatText("INCOMING\\%u.dcx", n) : IncomingPage(n, 1));
-    }
-    item.set_text(kFaxNumberField, "( )");
-    item.set_text(kSenderField, "( )");
-    item.set_text(kRecipientField, pass->administrator);
-    item.set_text(kNoticeTextField,
-                  FormatText("Fax mail  %d pages received from ", record.pages) + csid + "\n");
-    item.set_status(kStatusPending);
-    Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
-    // Flushed at once, so a disk that does not take the item is found out
-    // before the next fax leaves \CFAX, not when INLIST is closed.
-    if (WriteList(*inlist, item) != 0 || inlist->Flush() != 0) {
-      ReportToAdmin(FormatText("INLIST write failed: fax %u not announced, routing stopped", n));
-      keep_logs = true;
-      break;
-    }
-    ++pass->next_inlist_number;
-
-    TraceEntry entry;
-    entry.kind = kTraceOrdinary;
-    entry.direction = kTraceToRecipient;
-    entry.source = kTraceSourceMailhub;
-    entry.to_admin = 1;
-    entry.address = pass->administrator;
-    entry.service = kServiceName;
-    entry.text = FormatText("Mail received from %.47s, %d page(s)\n", csid.c_str(), record.pages);
-    writelog(&entry);
-    ++documents;
-    pages += record.pages;
+  while (!keep_logs && (got = log->Read(bytes, sizeof bytes)) == sizeof bytes) {
+    keep_logs = RouteRecord(pass, route, *inlist, DecodeReceiveRecord(bytes), &tally) == RecordStep::kStop;
   }
   // A log that ends in part of a record (the receiver stopped while writing
   // it) goes with the others: the fax it belonged to is named, not dropped
   // without a word.
   if (!keep_logs && got > 0 && got < sizeof bytes) {
-    ReportToAdmin(FormatText("Receive log ends in a cut record (%u of %u bytes): skipped",
-                             static_cast<unsigned>(got), static_cast<unsigned>(sizeof bytes)));
+    pass::TellAdministrator(
+        FormatText(text::kCutRecord, static_cast<unsigned>(got), static_cast<unsigned>(sizeof bytes)));
   }
   CloseList(std::move(inlist));
   log->Close();
@@ -326,7 +323,7 @@ int faxinroute(PassContext* pass) {
     dos::DeleteFile(kReceiveInLog);
     dos::DeleteFile(kReceiveLog);
   }
-  ShowSummary(documents, pages);
+  ShowSummary(tally.documents, tally.pages);
   return 0;
 }
 

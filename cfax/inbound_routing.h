@@ -11,6 +11,7 @@
 
 #include "cfax/gateway_pass.h"
 #include "cfax/receive_record_format.h"
+#include "pass/inbound_item.h"
 
 namespace faxgate::cfax {
 
@@ -31,12 +32,10 @@ std::string DecodeCsid(const ReceiveRecord& record);
 // a path or wildcard character.
 bool IsPlainBaseName(std::string_view name);
 
-struct RouteFlags {
-  bool administrator = true;
-  bool printer = false;
-};
+using pass::RouteFlags;
 
-// The route of received faxes from the setup store.
+// The route of received faxes from the setup store: the incoming-fax
+// setting, but the administrator only when no print driver is set up.
 RouteFlags GetRouteFlags();
 
 // Routes every fax of the receive log, then deletes the board's receive

@@ -1,22 +1,11 @@
 #include "cfax/send_results.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "cfax/board_toolset.h"
+#include "cfax/pass_messages.h"
 #include "lib/strutil.h"
-#include "lib/trace_log.h"
+#include "pass/item_outcome.h"
 
 namespace faxgate::cfax {
-
-namespace {
-
-void Finish(ListItem* item, int16_t status) {
-  item->set_status(status);
-  item->set_attempts_left(0);
-}
-
-}  // namespace
 
 const char* SendFailureReason(int result) {
   switch (result) {
@@ -35,7 +24,6 @@ const char* SendFailureReason(int result) {
 
 void RecordJobError(const PassContext& pass, ListItem* item, int error, std::string_view file,
                     std::string* console) {
-  Finish(item, kStatusRejected);
   const std::string name(file);
   std::string notice;
   switch (error) {
@@ -51,7 +39,7 @@ void RecordJobError(const PassContext& pass, ListItem* item, int error, std::str
     case kStoppedByBreak:
       *console = FormatText("Fax from %s to %s aborted.\n", item->sender().c_str(),
                             item->recipient().c_str());
-      notice = FormatText("Your message was aborted on %s.", pass.date_text.c_str());
+      notice = FormatText(text::kAbortedNotice, pass.date_text.c_str());
       break;
     default:
       *console =
@@ -60,7 +48,8 @@ void RecordJobError(const PassContext& pass, ListItem* item, int error, std::str
           FormatText("Unrecognized file conversion error %d processing %s", error, name.c_str());
       break;
   }
-  item->set_text(kNoticeTextField, notice);
+  // Nothing was sent: the trace log has nothing to say of it.
+  pass::MarkRejected(item, notice, pass::NoticeLog::kNotLogged);
 }
 
 void RecordSendResult(const PassContext& pass, ListItem* item, int result, int pages, int seconds,
@@ -68,44 +57,32 @@ void RecordSendResult(const PassContext& pass, ListItem* item, int result, int p
   const std::string sender = item->sender();
   const std::string recipient = item->recipient();
   const std::string number = item->fax_number();
+  const char* date = pass.date_text.c_str();
   const int shown_seconds = static_cast<int16_t>(seconds);
-  std::string notice;
   const char* reason = SendFailureReason(result);
   if (result == kSendOk) {
-    Finish(item, kStatusSent);
     *console = FormatText("Confirmed from %s to %s at %s.\n   %d pages sent in %d seconds.\n",
                           sender.c_str(), recipient.c_str(), number.c_str(), pages, shown_seconds);
-    notice =
-        FormatText("Confirmed to %s at %s on %s. |  %d pages sent in %d seconds.",
-                   recipient.c_str(), number.c_str(), pass.date_text.c_str(), pages, shown_seconds);
+    pass::MarkSent(item, FormatText(text::kConfirmedNotice, recipient.c_str(), number.c_str(), date, pages,
+                                    shown_seconds));
   } else if (reason) {
-    if (result == kSendBadFileName) {
-      Finish(item, kStatusRejected);
-    } else {
-      // Conditions that may clear by themselves: tried again by the next run.
-      item->set_status(kStatusPending);
-      item->set_attempts_left(static_cast<int16_t>(item->attempts_left() - 1));
-      item->set_due_time(pass.pass_start);
-    }
     *console = FormatText("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(),
                           recipient.c_str(), number.c_str(), reason);
-    notice = FormatText("Last attempt on %s failed. | Reason: %s.", pass.date_text.c_str(), reason);
+    const std::string notice = FormatText(text::kFailedNotice, date, reason);
+    if (result == kSendBadFileName) {
+      pass::MarkRejected(item, notice);
+    } else {
+      // Conditions that may clear by themselves: tried again by the next run.
+      pass::MarkRetried(item, pass.pass_start, notice);
+    }
   } else if (result == kSendAborted || result == kStoppedByBreak) {
-    Finish(item, kStatusRejected);
     *console = FormatText("Fax from %s to %s aborted.\n", sender.c_str(), recipient.c_str());
-    notice = FormatText("Your message was aborted on %s.", pass.date_text.c_str());
+    pass::MarkRejected(item, FormatText(text::kAbortedNotice, date));
   } else {
-    Finish(item, kStatusRejected);
     *console = FormatText("Unrecognized error %d in fax from %s to %s.", result, sender.c_str(),
                           recipient.c_str());
-    notice = FormatText("Unrecognized error %d sending fax -- notify administrator.", result);
+    pass::MarkRejected(item, FormatText(text::kUnrecognizedNotice, result));
   }
-  // The last allowed attempt ends the item.
-  if (item->status() != kStatusSent && item->attempts_left() <= 0) {
-    item->set_status(kStatusRejected);
-  }
-  item->set_text(kNoticeTextField, notice);
-  LogItemNotice(*item);
 }
 
 }  // namespace faxgate::cfax

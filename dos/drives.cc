@@ -71,18 +71,15 @@ bool UnderRoot(const std::string& path, const std::string& root) {
 
 void LoadDriveTable() {
   DriveTable& t = RawTable();
-  bool any = false;
   for (int d = 0; d < kDriveCount; ++d) {
     char letter = static_cast<char>('A' + d);
     std::string name = std::string("FAXGATE_DRIVE_") + letter;
     const char* root = getenv(name.c_str());
     t.roots[d] = (root && *root) ? NormaliseRoot(root) : std::string();
-    if (!t.roots[d].empty()) any = true;
     std::string cwd_name = std::string("FAXGATE_CWD_") + letter;
     const char* dir = getenv(cwd_name.c_str());
     t.directories[d] = dir ? NormaliseDirectory(dir) : std::string();
   }
-  if (!any) t.roots[2] = "/";
   t.loaded = true;
 }
 
@@ -134,7 +131,21 @@ int DriveNumber(char letter) {
   return -1;
 }
 
+bool AnyDriveConfigured() {
+  for (int d = 0; d < kDriveCount; ++d)
+    if (DriveConfigured(d)) return true;
+  return false;
+}
+
 int CheckWorkingDirectory(std::string_view program) {
+  if (!AnyDriveConfigured()) {
+    std::fprintf(stderr,
+                 "%.*s: no drive is set, so there is no site to work on: set FAXGATE_DRIVE_C to "
+                 "the host directory that is the site's drive C: (export "
+                 "FAXGATE_DRIVE_C=/srv/faxgate) and run the program in its KVS directory\n",
+                 static_cast<int>(program.size()), program.data());
+    return -1;
+  }
   if (CurrentDrive() >= 0) return 0;
   std::string cwd = HostWorkingDirectory();
   std::fprintf(stderr,

@@ -1,7 +1,8 @@
 // Drive table and current directory.
 //
 // FAXGATE_DRIVE_A .. FAXGATE_DRIVE_Z name the host directory that is the
-// root of each DOS drive; with none set, C: is the host root "/". The current
+// root of each DOS drive; with none set there is no drive at all (a site is
+// never the whole host by accident). The current
 // drive is the one whose root holds the host working directory (the deepest
 // root where roots nest); its current directory is the rest of the host path.
 // Another drive's current directory is its root unless FAXGATE_CWD_<L> names
@@ -40,8 +41,11 @@ bool CurrentDirectory(int drive, std::string* dir);
 // Drive number of a letter ('c' or 'C' -> 2), -1 for anything else.
 int DriveNumber(char letter);
 
-// Start-up check of every program: when the working directory lies outside
-// every configured drive, prints a clear message naming the program on the
+// True when at least one drive has a root.
+bool AnyDriveConfigured();
+
+// Start-up check of every program: when no drive is set, or the working
+// directory lies outside every configured drive, prints a clear message naming the program on the
 // standard error stream and returns -1; 0 otherwise.
 int CheckWorkingDirectory(std::string_view program);
 

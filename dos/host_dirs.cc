@@ -86,8 +86,6 @@ int ReadHostSymlink(const std::string& link, std::string* target) {
   return 0;
 }
 
-int RemoveHostFile(const std::string& path) { return ::unlink(path.c_str()); }
-
 int CopyHostFile(const std::string& from, const std::string& to) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0) return -1;

@@ -35,9 +35,6 @@ int MakeHostSymlink(const std::string& target, const std::string& link);
 // The target of a symbolic link; -1 with errno set when it is none.
 int ReadHostSymlink(const std::string& link, std::string* target);
 
-// Removes a file or a symbolic link (never a folder). 0, or -1 with errno.
-int RemoveHostFile(const std::string& path);
-
 // Copies a file with its permission bits; the copy is made beside the
 // target and renamed over it. 0, or -1 with errno set.
 int CopyHostFile(const std::string& from, const std::string& to);

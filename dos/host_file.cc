@@ -139,14 +139,6 @@ bool FindHostName(const std::string& dir, const std::string& name, std::string* 
   return any;
 }
 
-int MakeHostTempDirectory(const std::string& prefix, std::string* path) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
-  if (::mkdtemp(templ.data()) == nullptr) return -1;
-  *path = templ;
-  return 0;
-}
-
 int RemoveHostDirectory(const std::string& path) {
   DIR* d = ::opendir(path.c_str());
   if (d == nullptr) return -1;

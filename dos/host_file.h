@@ -34,10 +34,6 @@ int DeleteHostFile(const std::string& path);
 // when there is one; *found is the entry's name.
 bool FindHostName(const std::string& dir, const std::string& name, std::string* found);
 
-// Makes a new private directory under the host's temporary folder ($TMPDIR
-// or /tmp), named after prefix. 0, or -1 with errno set.
-int MakeHostTempDirectory(const std::string& prefix, std::string* path);
-
 // Removes a directory and the files directly in it. 0, or -1 with errno set.
 int RemoveHostDirectory(const std::string& path);
 

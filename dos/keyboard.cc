@@ -234,4 +234,6 @@ void SetKeySourceForTest(std::optional<KeySource> source) {
   FakeKeys() = std::move(source);
 }
 
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 }  // namespace dos

@@ -44,6 +44,10 @@ struct KeySource {
 };
 void SetKeySourceForTest(std::optional<KeySource> source);
 
+// True when standard input is a terminal (a person typing, not a pipe or a
+// file).
+bool StandardInputIsTerminal();
+
 }  // namespace dos
 
 #endif  // FAXGATE_DOS_KEYBOARD_H_

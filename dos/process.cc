@@ -1,6 +1,7 @@
 #include "dos/process.h"
 
 #include <signal.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,5 +173,9 @@ int RunProgram(std::string_view program, const std::vector<std::string>& args,
 }
 
 void SetProgramRunnerForTest(ProgramRunner runner) { FakeRunner() = std::move(runner); }
+
+int SetEnvironment(const std::string& name, const std::string& value) {
+  return ::setenv(name.c_str(), value.c_str(), 1) == 0 ? 0 : -1;
+}
 
 }  // namespace dos

@@ -38,6 +38,10 @@ struct ProgramResult {
 int RunProgram(std::string_view program, const std::vector<std::string>& args,
                ProgramResult* result);
 
+// Sets a variable of this program's environment, which every program it
+// starts inherits. 0, or -1.
+int SetEnvironment(const std::string& name, const std::string& value);
+
 // Test seam: when set, RunProgram calls it instead of starting anything.
 using ProgramRunner = std::function<int(std::string_view program,
                                         const std::vector<std::string>& args,

@@ -6,6 +6,13 @@
 // Page k runs from its entry to the next page's; the last page runs to the
 // end of the file. Written files place page 1 at 4100 and each further page
 // right after the previous one.
+//
+// The compact form (the GammaLink pass writes and reads it) has only as many
+// entries as pages, then the 0 end mark, and page 1 right after that:
+//   0      4         magic
+//   4      4 x n     offsets of the n pages
+//   4+4n   4         0
+//   8+4n   -         page data
 #ifndef FAXGATE_FLIPSET_DCX_FORMAT_H_
 #define FAXGATE_FLIPSET_DCX_FORMAT_H_
 
@@ -13,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace flipset {
 
@@ -64,7 +72,7 @@ DcxPageCheck DcxPageExtent(const DcxTable& table, int k, int64_t file_size, DcxP
 
 enum class DcxTableCheck {
   kOk,
-  kNotDcx,        // no magic
+  kNotDcx,        // no magic (or, in the compact form, no end mark)
   kTooManyPages,  // more than kDcxMaxPages
   kDamagedPage,   // a page's extent is wrong; *first_bad says which
 };
@@ -73,6 +81,23 @@ enum class DcxTableCheck {
 // turn. With kDamagedPage, *first_bad is the first page that is wrong; the
 // pages before it are sound.
 DcxTableCheck DcxCheckTable(const DcxTable& table, int64_t file_size, int* first_bad);
+
+// Where page k (1-based) of the pages at offsets lies, when the table ends
+// at table_end: the rules of DcxPageExtent for either form of the table.
+DcxPageCheck DcxExtentOf(std::span<const uint32_t> offsets, int64_t table_end, int k, int64_t file_size,
+                         DcxPage* page);
+
+// The compact table of pages of the given sizes: magic, offsets, end mark.
+constexpr uint32_t DcxCompactTableSize(uint32_t pages) { return 4 * (pages + 2); }
+std::vector<unsigned char> EncodeCompactDcxTable(std::span<const uint32_t> page_sizes);
+
+// Reads a compact table from the start of a file of file_size bytes (bytes
+// holds at least its table, or the whole file when shorter): the page
+// offsets when the magic and the end mark are there, there are at most
+// max_pages pages and every page lies after the table, after the page
+// before it and inside the file.
+DcxTableCheck DecodeCompactDcxTable(std::span<const unsigned char> bytes, int64_t file_size, int max_pages,
+                                    std::vector<uint32_t>* offsets);
 
 }  // namespace flipset
 

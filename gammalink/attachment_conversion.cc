@@ -1,17 +1,18 @@
 #include "gammalink/attachment_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "dos/dospath.h"
-#include "dos/endian.h"
 #include "dos/fileops.h"
 #include "dos/stream.h"
 #include "gammalink/child_runner.h"
-#include "gammalink/dcx_format.h"
+#include "gammalink/dcx_writer.h"
 #include "gammalink/toolset.h"
+#include "flipset/dcx_format.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/strutil.h"
@@ -188,24 +189,14 @@ int ExtractDcxPages(std::string_view dcx, std::string_view target) {
   dos::StreamPtr in = dos::Stream::Open(path, "rb");
   if (!in) return -1;
   int64_t size = in->Length();
-  unsigned char entry[kDcxEntrySize];
-  if (size < 0 || in->Read(entry, sizeof entry) != sizeof entry || dos::DecodeU32(entry) != kDcxMagic) {
-    return -1;
-  }
+  if (size < 0) return -1;
+  // The table is read whole: it may run to the cap's end mark.
+  std::vector<unsigned char> head(static_cast<size_t>(
+      std::min<int64_t>(size, flipset::DcxCompactTableSize(kMaxDcxReaderPages))));
+  if (in->Read(head.data(), head.size()) != head.size()) return -1;
   std::vector<uint32_t> offsets;
-  for (;;) {
-    if (in->Read(entry, sizeof entry) != sizeof entry) return -1;  // no end mark
-    uint32_t offset = dos::DecodeU32(entry);
-    if (offset == 0) break;
-    if (offsets.size() == static_cast<size_t>(kDcxMaxPages)) return -1;
-    offsets.push_back(offset);
-  }
-  // Every page must lie behind the table, after the page before it, and
-  // inside the file: no length is ever negative or beyond the end.
-  uint32_t floor = DcxTableSize(static_cast<uint32_t>(offsets.size()));
-  for (uint32_t offset : offsets) {
-    if (offset < floor || static_cast<int64_t>(offset) >= size) return -1;
-    floor = offset + 1;
+  if (flipset::DecodeCompactDcxTable(head, size, kMaxDcxReaderPages, &offsets) != flipset::DcxTableCheck::kOk) {
+    return -1;
   }
   if (!offsets.empty() && in->Seek(offsets[0], SEEK_SET) != 0) return -1;
   for (size_t i = 0; i < offsets.size(); ++i) {

@@ -1,23 +1,17 @@
 #include "gammalink/child_runner.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "dos/dospath.h"
 #include "dos/fileops.h"
-#include "dos/handle.h"
-#include "dos/process.h"
-#include "dos/stdout_redirect.h"
-#include "dos/syserror.h"
 #include "gammalink/board_paths.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/strutil.h"
-#include "lib/watchdog.h"
+#include "pass/admin_notes.h"
 
 namespace faxgate::gammalink {
 
@@ -28,17 +22,9 @@ RunnerSettings& Settings() {
   return settings;
 }
 
-// A diagnostic of the runner: /d, except where the settings put the handle
-// note under /v.
-void RunnerNote(bool handle_note, const char* format, const char* a, const char* b) {
-  bool shown = handle_note && !Settings().handle_note_under_debug ? VerboseOn() : DebugOn();
-  if (shown) std::printf(format, a, b);
-}
-
-// Opens the file that is to become the program's standard output.
-int OpenOutputFile(const std::string& name, bool append) {
-  unsigned flags = dos::kOpenWrite | dos::kOpenCreate | (append ? dos::kOpenAppend : dos::kOpenTruncate);
-  return dos::OpenHandle(name, flags, dos::kDenyNone);
+bool& StartFailed() {
+  static bool failed = false;
+  return failed;
 }
 
 // Reads a whole line, however long; false at the end of the file.
@@ -87,67 +73,29 @@ std::string FaxNumberPattern(const std::string& page) {
 
 }  // namespace
 
-void SetRunnerSettings(const RunnerSettings& settings) { Settings() = settings; }
+void SetRunnerSettings(const RunnerSettings& settings) {
+  Settings() = settings;
+  StartFailed() = false;
+}
 const RunnerSettings& GetRunnerSettings() { return Settings(); }
 
-int RunProgram(std::string_view program, std::vector<std::string> args) {
-  const RunnerSettings& settings = Settings();
-  const std::string path(program);
-  if (!FileExists(path)) {
-    if (settings.report_missing) ShowMessagef("Can't find program %s\n", path.c_str());
-    return -1;
-  }
-
-  int saved = dos::SaveStdout();
-  if (settings.handle_note_under_debug ? DebugOn() : VerboseOn()) {
-    std::printf("oldstdout handle=%d\n", saved);
-  }
-  RearmWatchdog();
-
-  int output = -1;
-  bool redirected = false;
-  if (!settings.keep_child_output) {
-    for (size_t i = 0; i < args.size(); ++i) {
-      bool append = MatchPrefix(args[i], ">>");
-      if (!append && !MatchPrefix(args[i], ">")) continue;
-      std::string target = i + 1 < args.size() ? args[i + 1] : std::string();
-      RunnerNote(false, append ? "Redirecting %s >> %s\n" : "Redirecting %s > %s\n", path.c_str(),
-                 target.c_str());
-      if (!target.empty()) output = OpenOutputFile(target, append);
-      args.resize(i);
-      redirected = true;
-      break;
-    }
-    if (!redirected) {
-      RunnerNote(false, "Redirecting output of %s to %s\n", path.c_str(), kConsoleFile);
-      output = OpenOutputFile(kConsoleFile, false);
-    }
-  }
-  // Without a file to write to, the output stays on the console.
-  bool swapped = output >= 0 && saved >= 0 && dos::RedirectStdout(output) == 0;
-
-  dos::ProgramResult result;
-  int rc = dos::RunProgram(path, args, &result);
-  int start_error = errno;
-
-  if (output >= 0) dos::CloseHandle(output);
-  if (swapped) {
-    dos::RestoreStdout(saved);
-    RunnerNote(false, "Standard output should be restored now!\n", "", "");
-  } else if (saved >= 0) {
-    dos::CloseHandle(saved);
-  }
-
-  if (rc != 0) {
-    std::fprintf(stderr, "%s%s\n", settings.start_failure_prefix.c_str(),
-                 dos::ErrorText(start_error).c_str());
-    std::fflush(nullptr);
-    std::exit(kExitCannotStart);
-  }
-  // A program stopped by a signal has not done its work.
-  if (result.termination != dos::kEndedNormally) return 255;
-  return result.exit_status;
+pass::RunnerHooks BoardRunnerHooks(const RunnerSettings& settings) {
+  pass::RunnerHooks hooks = pass::CapturingHooks(kConsoleFile, settings.keep_child_output);
+  if (settings.report_missing) hooks.missing_note = "Can't find program %s\n";
+  hooks.capture.handle_note_under_debug = settings.handle_note_under_debug;
+  hooks.start_failure_prefix = settings.start_failure_prefix;
+  return hooks;
 }
+
+int RunProgram(std::string_view program, std::vector<std::string> args) {
+  // Nothing more is started once the run is to end.
+  if (StartFailed()) return -1;
+  ResultOr<int> run = pass::RunChild(BoardRunnerHooks(Settings()), program, std::move(args));
+  if (!run.ok() && run.result.code() == pass::kProgramNotStarted) StartFailed() = true;
+  return pass::StatusOr(run);
+}
+
+bool ProgramStartFailed() { return StartFailed(); }
 
 int SearchFile(dos::Stream& in, std::string_view key, std::string* line, size_t* position) {
   char buf[499];
@@ -172,7 +120,7 @@ int RunGcl(std::string_view script) {
   // leave the previous job's status to be read as this one's.
   const bool earlier_log = FileExists(kErrorCodeFile) && dos::DeleteFile(kErrorCodeFile) != 0;
   int status = RunProgram(kGclProgram, {name, ">", kGclTalkFile});
-  if (status == 0) return 0;
+  if (status == 0 || ProgramStartFailed()) return status;
 
   dos::StreamPtr log = earlier_log ? nullptr : dos::Stream::Open(kErrorCodeFile, "rt");
   if (earlier_log) {
@@ -242,10 +190,7 @@ int CleanupJobFiles(std::string_view list_path) {
 }
 
 int IsInList(const std::vector<std::string>& names, std::string_view name) {
-  for (const std::string& n : names) {
-    if (EqualsIgnoreCase(n, name)) return 0;
-  }
-  return -1;
+  return pass::IsPassService(names, name) ? 0 : -1;
 }
 
 }  // namespace faxgate::gammalink

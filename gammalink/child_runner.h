@@ -1,6 +1,6 @@
 // Starting the board's programs: their console output captured in a file,
 // the watchdog re-armed before each, and a program that cannot be started
-// ending the run. Also the interpreter runner that recovers the board's
+// ending the run (the pass stops and its top function ends with 3). Also the interpreter runner that recovers the board's
 // status from its log, the text search used on log files, and the clean-up
 // of a fax job's page files.
 #ifndef FAXGATE_GAMMALINK_CHILD_RUNNER_H_
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/stream.h"
+#include "pass/program_runner.h"
 
 namespace faxgate::gammalink {
 
@@ -31,8 +32,13 @@ struct RunnerSettings {
   std::string start_failure_prefix = "ERROR: ";
 };
 
+// Settings for a run: a start that failed in an earlier one is forgotten.
 void SetRunnerSettings(const RunnerSettings& settings);
 const RunnerSettings& GetRunnerSettings();
+
+// The runner's hooks for these settings: every start re-arms the watchdog,
+// the program file must be there, and the output is captured.
+pass::RunnerHooks BoardRunnerHooks(const RunnerSettings& settings);
 
 // Starts a board program by its DOS path with the arguments as separate
 // words and waits for it. The first ">>" or ">" word (unless output is kept
@@ -40,12 +46,16 @@ const RunnerSettings& GetRunnerSettings();
 // the file named by the next word, appended or emptied; without one the
 // output goes to CONFILE.LOG, emptied first. Returns the exit status
 // (0..255; a program ended by a signal counts as 255), or -1 when the
-// program file does not exist. Ends the run with exit status 3 when it
-// exists but cannot be started.
+// program file does not exist. A program that exists but cannot be started
+// gives -1 after the system's error text, and from then on nothing is
+// started: the pass is to stop and the run to end with kExitCannotStart.
 int RunProgram(std::string_view program, std::vector<std::string> args);
 
+// True once a program could not be started.
+bool ProgramStartFailed();
+
 // Runs the interpreter on a script, its output to GCLTALK.LOG. 0 when it
-// ended with 0; otherwise the board's status from ERRCODE.LOG's
+// ended with 0, -1 at once when it could not be started; otherwise the board's status from ERRCODE.LOG's
 // "Current status:" line, or the interpreter's own status when that line is
 // missing or holds no failure code.
 int RunGcl(std::string_view script);

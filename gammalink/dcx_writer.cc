@@ -6,12 +6,11 @@
 
 #include "dos/dirsearch.h"
 #include "dos/dospath.h"
-#include "dos/endian.h"
 #include "dos/fileops.h"
 #include "dos/stream.h"
 #include "gammalink/child_runner.h"
-#include "gammalink/dcx_format.h"
 #include "gammalink/toolset.h"
+#include "flipset/dcx_format.h"
 #include "lib/console.h"
 #include "lib/fax_paths.h"
 #include "lib/fileutil.h"
@@ -92,15 +91,9 @@ int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
     return -1;
   }
 
-  const uint32_t n = static_cast<uint32_t>(pages.size());
-  std::string header(DcxTableSize(n), '\0');
-  unsigned char* h = reinterpret_cast<unsigned char*>(header.data());
-  dos::EncodeU32(h, kDcxMagic);
-  uint32_t offset = DcxTableSize(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    dos::EncodeU32(h + kDcxEntrySize * (i + 1), offset);
-    offset += static_cast<uint32_t>(pages[i].size);
-  }
+  std::vector<uint32_t> sizes;
+  for (const dos::FoundFile& page : pages) sizes.push_back(static_cast<uint32_t>(page.size));
+  const std::vector<unsigned char> header = flipset::EncodeCompactDcxTable(sizes);
 
   // Written aside first: the DCX takes the place of the copied page 1 only
   // when it is whole, so a failure never loses that page.
@@ -111,14 +104,14 @@ int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
     dos::DeleteFile(pcx);
     return -1;
   }
-  bool ok = out->Write(header) == header.size();
+  bool ok = out->Write(header.data(), header.size()) == header.size();
   for (size_t i = 0; ok && i < pages.size(); ++i) ok = AppendPage(*out, dir + pages[i].name, pages[i].size);
   if (out->Close() != 0) ok = false;
   if (!ok || dos::ReplaceFile(aside, dcx) != 0) {
     dos::DeleteFile(aside);
     return -1;
   }
-  if (page_count) *page_count = static_cast<int>(n);
+  if (page_count) *page_count = static_cast<int>(pages.size());
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #ifndef FAXGATE_GAMMALINK_DCX_WRITER_H_
 #define FAXGATE_GAMMALINK_DCX_WRITER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ namespace faxgate::gammalink {
 
 // Most PCX pages one DCX file takes.
 inline constexpr int kMaxDcxWriterPages = 51;
+// Most pages a DCX attachment may have: page numbers have three digits in
+// every page file name.
+inline constexpr int kMaxDcxReaderPages = 999;
+// The block DCX pages are copied in.
+inline constexpr size_t kDcxCopyBlock = 10000;
 
 // Turns the fax whose first inbound page is name (INCOMING\A002P001.DCX)
 // into one DCX file of that name; *pages (when given) is the number of

@@ -6,6 +6,7 @@
 #include "gammalink/board_errors.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/job_assembly.h"
+#include "gammalink/pass_messages.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fax_options.h"
@@ -14,6 +15,7 @@
 #include "lib/strutil.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
+#include "pass/item_outcome.h"
 
 namespace faxgate::gammalink {
 
@@ -26,16 +28,6 @@ std::string Cut(std::string text, size_t width) {
   return text;
 }
 
-// The item ends for good; its notice goes to the trace log as it is and to
-// the sender with the contact line.
-void Reject(ListItem* item, const std::string& notice) {
-  item->set_attempts_left(0);
-  item->set_status(kStatusRejected);
-  item->set_text(kNoticeTextField, notice);
-  LogItemNotice(*item);
-  item->set_text(kNoticeTextField, notice + kContactLine);
-}
-
 std::string DialString(const ListItem& item) {
   std::string prefix;
   GetDialPrefix(&prefix);
@@ -45,6 +37,11 @@ std::string DialString(const ListItem& item) {
 }
 
 }  // namespace
+
+void Reject(ListItem* item, const std::string& notice) {
+  pass::MarkRejected(item, notice);
+  item->set_text(kNoticeTextField, notice + kContactLine);
+}
 
 std::string ScriptText(std::string_view text) {
   std::string safe(text);
@@ -89,6 +86,7 @@ int SubmitJob(const JobParameters& job) {
     // A script that lacks lines must not run.
     if (script->Close() == 0) status = RunGcl(kScriptFile);
   }
+  if (ProgramStartFailed()) return status;
   Debug("Record submitted -- return status %d\n", status);
   if (status != 0) CleanupJobFiles(job.page_list);
   return status;
@@ -105,6 +103,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
 
   std::string page_list;
   int status = AssembleFaxJob(*pass, *item, &page_list);
+  if (ProgramStartFailed()) return -1;
   if (status != 0) {
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);
@@ -133,6 +132,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   FormatNow(&date, kTimeStyleCover);
 
   status = SubmitJob(job);
+  if (ProgramStartFailed()) return -1;
   if (status != 0) {
     std::string reason = BoardErrorText(status);
     Reject(item, "Task submission error at gateway.|  " + reason);
@@ -141,7 +141,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   }
   item->set_event_number(item->item_number());
   item->set_status(kStatusSubmitted);
-  item->set_text(kNoticeTextField, FormatText("Submitted to fax process as event %d on %s",
+  item->set_text(kNoticeTextField, FormatText(text::kSubmittedNotice,
                                               item->item_number(), date.c_str()));
   LogItemNotice(*item);
   ShowMessagef("Submitted event %d to fax process on %s", item->item_number(), date.c_str());

@@ -48,6 +48,10 @@ std::string ScriptText(std::string_view text);
 // cannot be written). The job's files are deleted when it fails.
 int SubmitJob(const JobParameters& job);
 
+// The item ends for good; its notice goes to the trace log as it is and to
+// the sender with the contact line.
+void Reject(ListItem* item, const std::string& notice);
+
 // Prepares and submits the item, which is updated in place; 0 when the job
 // was queued, -1 otherwise.
 int SubmitFax(PassContext* pass, ListItem* item);

@@ -11,14 +11,16 @@
 #include "gammalink/board_errors.h"
 #include "gammalink/board_paths.h"
 #include "gammalink/dcx_writer.h"
-#include "gammalink/pass_driver.h"
+#include "gammalink/child_runner.h"
+#include "gammalink/pass_messages.h"
 #include "gammalink/queue_flush.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/strutil.h"
-#include "lib/trace_log.h"
 #include "lib/transit_list.h"
+#include "pass/admin_notes.h"
+#include "pass/inbound_item.h"
 
 namespace faxgate::gammalink {
 
@@ -60,24 +62,6 @@ void DropPagesHeldByDcx(const QueueRecord& record, int pages_in_dcx) {
 
 }  // namespace
 
-Routing RoutingOf(std::string_view setting) {
-  Routing r;
-  if (MatchPrefix(setting, "Both")) {
-    r.to_printer = true;
-  } else if (MatchPrefix(setting, "Printer")) {
-    r.to_printer = true;
-    r.to_inlist = false;
-  }
-  return r;
-}
-
-dos::StreamPtr OpenInlistForRouting() {
-  dos::StreamPtr check = OpenList(kInList);
-  if (!check) return nullptr;
-  check.reset();
-  return AppendList(kInList);
-}
-
 int faxnamesplit(std::string_view path, char* letter, int* fax, int* page) {
   dos::PathParts parts;
   dos::SplitPath(path, &parts);
@@ -113,7 +97,7 @@ int NextFileNumber() {
   return n;
 }
 
-int MoveRecvFile(QueueRecord* record, const Routing& routing) {
+int MoveRecvFile(QueueRecord* record, const pass::RouteFlags& routing) {
   const std::string received = record->received_file();
   dos::PathParts parts;
   dos::SplitPath(received, &parts);
@@ -129,7 +113,7 @@ int MoveRecvFile(QueueRecord* record, const Routing& routing) {
     if (!LocalNumberInUse(letter, n)) local = n;
   }
   if (local == 0) {
-    TellAdministrator("No free local number in INCOMING: the fax in " + received + " stays where the board put it");
+    pass::TellAdministrator("No free local number in INCOMING: the fax in " + received + " stays where the board put it");
     return -1;
   }
   std::string inbound_first;
@@ -144,7 +128,7 @@ int MoveRecvFile(QueueRecord* record, const Routing& routing) {
       Debug("Can't move received file %s to INCOMING\n", source.c_str());
       continue;
     }
-    if (routing.to_printer) {
+    if (routing.printer) {
       const std::string queued = "OUTTRAY\\A" + Digits3(fax) + "P" + Digits3(p) + ".TIF";
       if (MoveFile(source, queued) != 0) Debug("Can't move received file %s to OUTTRAY\n", source.c_str());
     } else {
@@ -157,51 +141,30 @@ int MoveRecvFile(QueueRecord* record, const Routing& routing) {
 
 int MakeInboundItem(PassContext* pass, const QueueRecord& record, ListItem* item, const std::string& files,
                     int first, int last, int file_count) {
-  *item = ListItem();
-  item->set_item_number(pass->next_inlist_number);
-  item->set_attempts_left(1);
-  item->set_text(kFileListField, files);
-  item->set_text(kSenderField, kNone);
-  item->set_text(kFaxNumberField, kNone);
-  item->set_text(kRecipientField, pass->administrator.substr(0, kMaxRecipient));
-  item->set_text(kServiceField, "FAX");
-
   std::string csid = record.remote_csid();
   size_t start = 0;
   while (start < csid.size() && IsBlank(csid[start])) ++start;
   csid = csid.substr(start);
-  std::string caller = csid.empty() ? "unknown CSID" : "CSID " + csid;
+  const std::string caller = csid.empty() ? "unknown CSID" : "CSID " + csid;
+  const std::string recipient = pass->administrator.substr(0, kMaxRecipient);
 
-  const std::string recipient = item->recipient();
-  std::string notice = FormatText("%d page fax received from %s", record.pages_received(), caller.c_str());
-  std::string console = FormatText("%d page fax from %s queued to %s.\n", record.pages_received(), caller.c_str(),
-                                   recipient.c_str());
-  if (file_count > kFilesPerItem) {
-    notice += FormatText("|  This message contains only pages %d thru %d", first, last);
-  }
+  std::string notice = FormatText(text::kReceivedNotice, record.pages_received(), caller.c_str());
+  std::string console = FormatText(text::kReceivedConsole, record.pages_received(), caller.c_str(), recipient.c_str());
+  if (file_count > kFilesPerItem) notice += FormatText(text::kPartNotice, first, last);
   if (record.result_code() != 0) {
     std::string reason = BoardErrorText(record.result_code());
     notice += "|" + reason;
     console += reason + "\n";
   }
-  item->set_text(kNoticeTextField, notice);
+  *item = pass::MakeInboundItem({pass->next_inlist_number, files, recipient, notice});
   item->set_text(kAuxAddress1Field, kNone);
   item->set_text(kAuxAddress2Field, kNone);
   item->set_text(kFaxOptionsField, kNone);
-  item->set_status(kStatusPending);
   item->set_created_time(static_cast<int32_t>(dos::Now()));
   item->set_due_time(0);
 
   ShowMessage(console);
-  TraceEntry entry;
-  entry.kind = kTraceOrdinary;
-  entry.direction = kTraceToRecipient;
-  entry.source = kTraceSourceMailhub;
-  entry.to_admin = 0;
-  entry.address = recipient;
-  entry.service = "FAX";
-  entry.text = item->notice_text() + "\n";
-  writelog(&entry);
+  pass::LogInbound(item->recipient(), false, item->notice_text() + "\n");
   return 0;
 }
 
@@ -229,23 +192,40 @@ int getinbound(PassContext* pass, const QueueRecord& record, ListItem* item, int
   return MakeInboundItem(pass, record, item, files, first, first + i - 1, file_count);
 }
 
+namespace {
+
+// One item per ten files of the fax. The board's queue no longer holds the
+// fax: an item INLIST does not take is named, and the others still go.
+void AnnounceFax(PassContext* pass, const QueueRecord& record, int file_count, dos::Stream* inlist) {
+  for (int first = 1; first <= file_count; first += kFilesPerItem) {
+    ListItem item;
+    getinbound(pass, record, &item, first, file_count);
+    if (inlist && !pass::AnnounceInbound(*inlist, item).ok()) {
+      pass::TellAdministrator(FormatText(text::kInboundNotAnnounced, item.file_list().c_str()));
+    }
+    pass->next_inlist_number = static_cast<int16_t>(pass->next_inlist_number + 1);
+  }
+}
+
+}  // namespace
+
 int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist) {
   dos::StreamPtr queue = dos::Stream::Open(kReceivedQueueFile, "rb");
   if (!queue) return 0;
   QueueRecord record;
   if (ReadQueueRecord(*queue, &record) != 0) return 0;
-  const Routing routing = RoutingOf(pass->incoming_fax_to);
+  const pass::RouteFlags routing = pass::RouteOf(pass->incoming_fax_to);
   do {
     record.set_queue_number(kQueueReceived);
     if (record.receive_state() == kReceiveStateSkipped) continue;
     const std::string received = record.received_file();
     if (!IsBoardPageFile(received)) {
-      TellAdministrator("Received fax record names " + received + ", not a board page: skipped");
+      pass::TellAdministrator("Received fax record names " + received + ", not a board page: skipped");
       continue;
     }
     // Page numbers have three digits in every page name.
     if (record.pages_received() > kMaxReceivedPages) {
-      TellAdministrator("Received fax record of " + received + " gives " + std::to_string(record.pages_received()) +
+      pass::TellAdministrator("Received fax record of " + received + " gives " + std::to_string(record.pages_received()) +
                         " pages: skipped");
       continue;
     }
@@ -256,12 +236,8 @@ int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist) {
       file_count = 1;
       DropPagesHeldByDcx(record, in_dcx);
     }
-    for (int first = 1; first <= file_count; first += kFilesPerItem) {
-      ListItem item;
-      getinbound(pass, record, &item, first, file_count);
-      if (routing.to_inlist && inlist) WriteList(*inlist, item);
-      pass->next_inlist_number = static_cast<int16_t>(pass->next_inlist_number + 1);
-    }
+    if (ProgramStartFailed()) return -1;
+    AnnounceFax(pass, record, file_count, routing.administrator ? inlist : nullptr);
   } while (ReadQueueRecord(*queue, &record) == 0);
   return 0;
 }

@@ -12,26 +12,16 @@
 #include "gammalink/pass_context.h"
 #include "gammalink/queue_record_format.h"
 #include "lib/list_format.h"
+#include "pass/inbound_item.h"
 
 namespace faxgate::gammalink {
 
 inline constexpr const char kNextFileCounter[] = "NEXTFILE";
 inline constexpr int kFilesPerItem = 10;
 
-// What the incoming-fax setting asks for. A setting that is none of
-// "Administrator", "Printer" and "Both" counts as "Administrator".
-struct Routing {
-  bool to_printer = false;
-  bool to_inlist = true;
-};
-Routing RoutingOf(std::string_view incoming_fax_to);
-
-// INLIST opened for appending, or none when it has a bad header or cannot
-// be opened or created.
-dos::StreamPtr OpenInlistForRouting();
-
 // Routes every record of RECV.GFQ; items go to inlist (which may be none
-// when the routing writes no items). 0.
+// when the routing writes no items). 0, or -1 when a board program could not
+// be started (the routing stops there).
 int RouteReceivedFaxes(PassContext* pass, dos::Stream* inlist);
 
 // Board letter, fax number and page of a board or inbound page name.
@@ -46,7 +36,7 @@ int NextFileNumber();
 // fax's files hold, then queues the board's pages for printing or deletes
 // them. The record's received file becomes the inbound name of page 1.
 // 0, or -1 when no local number is free (the board's pages stay).
-int MoveRecvFile(QueueRecord* record, const Routing& routing);
+int MoveRecvFile(QueueRecord* record, const pass::RouteFlags& routing);
 
 // Fills item for up to ten files of the fax from the first one.
 int getinbound(PassContext* pass, const QueueRecord& record, ListItem* item, int first, int file_count);

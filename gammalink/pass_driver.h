@@ -3,27 +3,18 @@
 #ifndef FAXGATE_GAMMALINK_PASS_DRIVER_H_
 #define FAXGATE_GAMMALINK_PASS_DRIVER_H_
 
-#include <string>
-
 #include "gammalink/pass_context.h"
 
 namespace faxgate::gammalink {
 
-inline constexpr int kExitNoFaxService = 255;
-
 // The whole program: switches, start-up checks, the pass. Returns the exit
-// status (fatal conditions end the program on their own).
+// status.
 int RunMailhub(int argc, char** argv);
 
-// The pass itself, after the start-up checks.
+// The pass itself, after the start-up checks: 0, 255 without a FAX-class
+// service, or 3 when a board program could not be started (the pass stops
+// there and OUTLIST stays as it was).
 int RunPass(PassContext* pass);
-
-// "C:\KVS": the current drive and directory; empty when unreadable.
-std::string CurrentGatewayRoot();
-
-// Says something the administrator must know: a console line and a trace
-// entry to the administrator with the same text.
-void TellAdministrator(const std::string& text);
 
 }  // namespace faxgate::gammalink
 

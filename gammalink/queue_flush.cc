@@ -1,6 +1,5 @@
 #include "gammalink/queue_flush.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -12,6 +11,7 @@
 #include "gammalink/board_errors.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/gcl_submission.h"
+#include "gammalink/pass_messages.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -19,6 +19,8 @@
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
 #include "lib/strutil.h"
+#include "pass/admin_notes.h"
+#include "pass/item_outcome.h"
 
 namespace faxgate::gammalink {
 
@@ -32,6 +34,18 @@ struct FlushRun {
   const char* debug;
 };
 
+// A copy that ends in part of a record was not made whole: what it holds
+// is not the board's whole queue, and the record it cuts names a job or a
+// fax that would be taken for gone.
+bool WholeRecords(const char* file) {
+  const int64_t size = dos::FileLength(file);
+  const int64_t cut = size < 0 ? 0 : size % static_cast<int64_t>(kQueueRecordSize);
+  if (cut == 0) return true;
+  pass::TellAdministrator(FormatText(text::kCutQueueCopy, file, static_cast<int>(cut),
+                                     static_cast<int>(kQueueRecordSize)));
+  return false;
+}
+
 int RunFlush(const PassContext& pass, const FlushRun& run, bool user_filter, bool* good) {
   std::vector<std::string> args;
   if (run.purge) args.push_back("-p1");
@@ -39,8 +53,9 @@ int RunFlush(const PassContext& pass, const FlushRun& run, bool user_filter, boo
   args.push_back(std::to_string(run.queue));
   args.push_back(run.file);
   int status = RunProgram(kGfqflushProgram, args);
+  if (ProgramStartFailed()) return status;
   Debug(run.debug, status);
-  *good = status == 0 && FileExists(run.file);
+  *good = status == 0 && FileExists(run.file) && WholeRecords(run.file);
   return status;
 }
 
@@ -52,11 +67,11 @@ bool SearchQueue(const PassContext& pass, const char* file, const char* name, in
   if (!queue) return false;
   for (int n = 1;; ++n) {
     *record = QueueRecord();
-    errno = 0;
+    dos::SetLastError(0);
     size_t got = queue->Read(record->bytes.data(), record->bytes.size());
     if (got != record->bytes.size()) {
-      Debug("  fread returns %d -- errno %d: %s\n", static_cast<int>(got), errno,
-            dos::ErrorText(errno).c_str());
+      const int error = dos::LastError();
+      Debug("  fread returns %d -- errno %d: %s\n", static_cast<int>(got), error, dos::ErrorText(error).c_str());
       return false;
     }
     Debug("%s Record %d contains event %d, user %s\n", name, n, record->notify_number(),
@@ -97,11 +112,15 @@ FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
       {true, false, kQueueReceived, kReceivedQueueFile, "Receive queue flushed -- return status %d\n"},
   };
   bool control_done_good = false;
+  // A flush that could not be started ends the pass: nothing more is run.
   if (request.outbound) {
     if (!outcome.pending_stale) outcome.last_status = RunFlush(pass, kRuns[0], true, &outcome.pending_good);
-    if (!outcome.sent_stale) outcome.last_status = RunFlush(pass, kRuns[1], true, &outcome.sent_good);
-    outcome.last_status = RunFlush(pass, kRuns[2], true, &control_done_good);
+    if (!outcome.sent_stale && !ProgramStartFailed()) {
+      outcome.last_status = RunFlush(pass, kRuns[1], true, &outcome.sent_good);
+    }
+    if (!ProgramStartFailed()) outcome.last_status = RunFlush(pass, kRuns[2], true, &control_done_good);
   }
+  if (ProgramStartFailed()) return outcome;
   if (request.received && !outcome.received_stale) {
     outcome.last_status = RunFlush(pass, kRuns[3], pass.own_receive_only, &outcome.received_good);
   }
@@ -139,11 +158,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
       ShowMessagef("Event %d kept as submitted: the %s queue flush failed", event, which);
       return -1;
     }
-    item->set_status(kStatusRejected);
-    item->set_attempts_left(0);
-    item->set_text(kNoticeTextField, "Submitted fax was deleted by administrator");
-    LogItemNotice(*item);
-    item->set_text(kNoticeTextField, item->notice_text() + kContactLine);
+    Reject(item, text::kDeletedByAdministrator);
     return -1;
   }
 
@@ -157,8 +172,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
   if (record.queue_number() == kQueuePending) {
     ShowMessagef("Waiting in queue from %s to %s at %s - status %d.\n", sender.c_str(), recipient.c_str(),
                  number.c_str(), result);
-    item->set_text(kNoticeTextField,
-                   FormatText("Waiting in queue as event %d on %s - status %d.", event, date.c_str(), result));
+    item->set_text(kNoticeTextField, FormatText(text::kWaitingNotice, event, date.c_str(), result));
     return 0;
   }
 
@@ -167,29 +181,20 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
                      ? record.attempts_made()
                      : GetServiceMaxAttempts(item->service()) + 1 - item->attempts_left();
   if (result == 0) {
-    item->set_status(kStatusSent);
-    item->set_attempts_left(0);
     const std::string csid = record.remote_csid();
     ShowMessagef("Confirmed from %s to %s at %s.                                \n"
                  "  [CSID %s, %d items sent after %d attempts in %d seconds]\n",
                  sender.c_str(), recipient.c_str(), number.c_str(), csid.c_str(), record.pages_sent(), attempts,
                  record.duration());
-    item->set_text(kNoticeTextField,
-                   FormatText("Confirmed to CSID %s on %s |  %d items sent after %d attempts in %d seconds.",
-                          csid.c_str(), date.c_str(), record.pages_sent(), attempts, record.duration()));
-    LogItemNotice(*item);
+    pass::MarkSent(item, FormatText(text::kConfirmedNotice, csid.c_str(), date.c_str(), record.pages_sent(),
+                                    attempts, record.duration()));
     return 0;
   }
 
   std::string reason = BoardErrorText(result);
-  item->set_attempts_left(static_cast<int16_t>(item->attempts_left() - 1));
-  item->set_status(kStatusPending);
-  item->set_due_time(static_cast<int32_t>(pass->now));
-  if (item->attempts_left() <= 0) item->set_status(kStatusRejected);
   ShowMessagef("Error in fax from %s to %s at %s.\n   Reason: %s.\n", sender.c_str(), recipient.c_str(),
                number.c_str(), reason.c_str());
-  item->set_text(kNoticeTextField, FormatText("Last attempt on %s failed. | Reason: %s.", date.c_str(), reason.c_str()));
-  LogItemNotice(*item);
+  pass::MarkRetried(item, static_cast<int32_t>(pass->now), FormatText(text::kFailedNotice, date.c_str(), reason.c_str()));
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "dos/dospath.h"
 #include "dos/drives.h"
 #include "dos/syserror.h"
+#include "lib/console.h"
 #include "lib/strutil.h"
 
 namespace faxgate {
@@ -13,7 +14,7 @@ namespace {
 
 std::nullopt_t FullPathFailed() {
   if (dos::LastError() == 0) dos::SetLastErrorKind(dos::ErrorKind::kNotFound);
-  std::fprintf(stderr, "MakeFullPath: %s\n", dos::LastErrorText().c_str());
+  ShowErrorLinef("MakeFullPath: %s", dos::LastErrorText().c_str());
   return std::nullopt;
 }
 

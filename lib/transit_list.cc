@@ -44,7 +44,9 @@ bool WriteHeader(dos::Stream& list, bool flush) {
 // A list write lost data: said always, and noted in the trace log for the
 // administrator, since the pass must keep the old list.
 void ReportWriteError(std::string_view service) {
-  std::printf("%s", kWriteErrorMessage);
+  std::string_view line = kWriteErrorMessage;
+  line.remove_suffix(1);  // the line break ShowLine adds
+  ShowLine(line);
   std::fflush(stdout);
   LogToAdmin(service, kWriteErrorMessage);
 }

@@ -7,8 +7,6 @@
 #include "dos/dospath.h"
 #include "dos/platform.h"
 #include "dos/stream.h"
-#include "gammalink/child_runner.h"
-#include "gammalink/pass_driver.h"
 #include "gammalink/toolset.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -17,6 +15,8 @@
 #include "lib/strutil.h"
 #include "lib/switches.h"
 #include "lib/watchdog.h"
+#include "pass/admin_notes.h"
+#include "pass/program_runner.h"
 
 namespace faxgate::printtools {
 
@@ -64,21 +64,21 @@ int ReadFaxpOptions(std::string_view file, std::string* options) {
   return 0;
 }
 
-void PrintNextFax() {
+int PrintNextFax(bool keep_child_output) {
   std::string driver;
   if (GetPrinterDriver(&driver) != 0) {
     ShowMessage("Cannot find printer configuration, check setup.");
-    return;
+    return 0;
   }
   std::string options;
   ReadFaxpOptions(kFaxpOptionsFile, &options);
   if (options.find("-m") == std::string::npos) options += " " + driver;
 
-  const std::string queue_dir = gammalink::CurrentGatewayRoot() + "\\";
+  const std::string queue_dir = pass::CurrentGatewayRoot() + "\\";
   std::vector<dos::FoundFile> found;
   if (dos::FindFiles(queue_dir + "OUTTRAY\\????P001.???", dos::kAttrNormal, &found) == 0) {
     ShowMessage("No faxes waiting to print in the directory \\OUTTRAY.");
-    return;
+    return 0;
   }
   const std::string name = found.front().name;
   ShowMessage("Preparing files for printing.");
@@ -88,7 +88,12 @@ void PrintNextFax() {
   for (const std::string& w : Words(options)) args.push_back(w);
   args.push_back(page);
   ShowMessagef("Fax %s has been sent to printer, please wait...", name.c_str());
-  int status = gammalink::RunProgram(gammalink::kFaxpProgram, args);
+  pass::RunnerHooks hooks = pass::CapturingHooks(gammalink::kConsoleFile, keep_child_output);
+  hooks.capture.handle_note_under_debug = true;
+  hooks.start_failure_prefix = "ERROR: FAXP returned error = -1, check printer status.: ";
+  ResultOr<int> run = pass::RunChild(hooks, gammalink::kFaxpProgram, args);
+  if (!run.ok() && run.result.code() == pass::kProgramNotStarted) return kExitCannotStart;
+  int status = pass::StatusOr(run);
   if (status != 0) {
     Debug("Failed running FAXP, status = %d", status);
     ShowMessagef("ERROR: FAXP returned error = %d, check printer status.", status);
@@ -98,23 +103,19 @@ void PrintNextFax() {
   ShowMessagef("Removing fax file(s) %s please wait...", name.c_str());
   std::string pattern = AllPagesPattern(page);
   DeleteFiles(&pattern);
+  return 0;
 }
 
 int RunOuttray(int argc, char** argv) {
   if (dos::InitPlatform("OUTTRAY") != 0) return 1;
   if (Result started = ArmWatchdogAtStart(); !started) return started.ExitStatus();
 
-  gammalink::RunnerSettings runner;
-  runner.report_missing = false;
-  runner.handle_note_under_debug = true;
-  runner.start_failure_prefix = "ERROR: FAXP returned error = -1, check printer status.: ";
+  bool keep_child_output = false;
   bool short_banner = false;
   bool debug = false;
-  const SwitchRule switches[] = {
-      {"/d", &debug}, {"/g", &runner.keep_child_output}, {"/b", &short_banner}};
+  const SwitchRule switches[] = {{"/d", &debug}, {"/g", &keep_child_output}, {"/b", &short_banner}};
   const std::vector<std::string> unknown = ParseSwitches(argc, argv, switches);
   SetDebug(debug);
-  gammalink::SetRunnerSettings(runner);
 
   SetNoticeSuppressed(short_banner);
   SetBanner("Version 2.3", "OUTTRAY", " ");
@@ -122,7 +123,7 @@ int RunOuttray(int argc, char** argv) {
   ShowUnknownSwitches(unknown);
   if (Result found = CheckDriver(gammalink::kFaxpProgram); !found) return found.ExitStatus();
   if (Result room = CheckDiskSpace(); !room) return room.ExitStatus();
-  PrintNextFax();
+  if (PrintNextFax(keep_child_output) != 0) return kExitCannotStart;
   ShowMessage("End execution.");
   return 0;
 }

@@ -19,8 +19,13 @@ inline constexpr int kOptionsMissing = 503;
 // length. 0, or one of the errors above (*options is then empty).
 int ReadFaxpOptions(std::string_view file, std::string* options);
 
-// Prints and removes the first queued fax.
-void PrintNextFax();
+// The exit status when the print program cannot be started.
+inline constexpr int kExitCannotStart = 3;
+
+// Prints and removes the first queued fax (the print program's output on the
+// console with keep_child_output). 0, or kExitCannotStart when the print
+// program could not be started (its pages then stay queued).
+int PrintNextFax(bool keep_child_output);
 
 // The whole program; returns its exit status.
 int RunOuttray(int argc, char** argv);

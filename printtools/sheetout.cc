@@ -12,11 +12,11 @@
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
-#include "lib/spawn.h"
 #include "lib/startup_checks.h"
 #include "lib/strutil.h"
 #include "lib/switches.h"
 #include "lib/watchdog.h"
+#include "pass/program_runner.h"
 
 namespace faxgate::printtools {
 
@@ -56,7 +56,9 @@ int RunPrintProgram(std::string_view program, const std::vector<std::string>& ar
   while (dos::KeyWaiting()) dos::ReadKey();
   // A watchdog that fails now is shown; the fax is printed all the same.
   ArmWatchdog(GetWatchdogMinutes()).IgnoreError();
-  return SpawnAndWait(program, args);
+  pass::RunnerHooks hooks;
+  hooks.show_command_line = true;
+  return pass::StatusOr(pass::RunChild(hooks, program, args));
 }
 
 int PrintFaxQueue(int count) {

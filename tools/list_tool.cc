@@ -10,6 +10,11 @@
 #include "dos/platform.h"
 #include "dos/stream.h"
 #include "dos/syserror.h"
+#include "lib/front_door.h"
+#include "lib/setup_format.h"
+#include "lib/setup_store.h"
+#include "lib/site_lock.h"
+#include "lib/strutil.h"
 #include "lib/transit_list.h"
 
 namespace faxgate::tools {
@@ -302,6 +307,61 @@ int CheckAddRequest(const AddRequest& request, std::string* error) {
   return 0;
 }
 
+bool IsOutboundList(std::string_view list) {
+  size_t name = list.find_last_of("\\/:");
+  return EqualsIgnoreCase(list.substr(name == std::string_view::npos ? 0 : name + 1), "OUTLIST");
+}
+
+namespace {
+
+// An attachment the pass can open; empty when it can, else why not.
+std::string AttachmentProblem(const std::string& file) {
+  if (dos::IsDirectory(file)) return file + " is a directory, not a file";
+  dos::StreamPtr in = dos::Stream::Open(file, "rb");
+  if (in) return "";
+  if (dos::LastErrorKind() == dos::ErrorKind::kNotFound) return file + " does not exist";
+  return file + " cannot be read: " + dos::LastErrorText();
+}
+
+// Whether SRV.WDP names the service as one of its FAX services (the names
+// a pass sends for, compared as the pass compares them).
+bool IsFaxService(std::string_view service, std::string* error) {
+  std::vector<std::string> names;
+  (void)ListServices(&names, kClassFax);
+  if (Result fault = SetupFault(); !fault) {
+    *error = "--service: SETUP\\SRV.WDP is damaged (" + fault.what() + ")";
+    return false;
+  }
+  const std::string_view significant = service.substr(0, 8);
+  for (const std::string& name : names)
+    if (EqualsIgnoreCase(name, significant)) return true;
+  *error = "--service: " + std::string(service) + " is not a FAX service of SETUP\\SRV.WDP" +
+           (names.empty() ? " (it names none; faxgate-setup writes it)" : "");
+  return false;
+}
+
+}  // namespace
+
+int CheckOutboundRequest(const AddRequest& request, std::string* error) {
+  if (request.attempts < 1) {
+    *error = "--attempts: " + std::to_string(request.attempts) +
+             " is below 1, so the fax would never be sent";
+    return -1;
+  }
+  if (request.fax_number.find_first_of("0123456789") == std::string::npos) {
+    *error = "--fax-number: \"" + request.fax_number + "\" has no digit to dial";
+    return -1;
+  }
+  for (const std::string& file : SplitFileList(request.files)) {
+    if (std::string problem = AttachmentProblem(file); !problem.empty()) {
+      *error = "--files: " + problem;
+      return -1;
+    }
+  }
+  if (!IsFaxService(request.service, error)) return -1;
+  return 0;
+}
+
 ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now) {
   ListItem item;
   item.set_item_number(item_number);
@@ -318,87 +378,80 @@ ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::t
   return item;
 }
 
-int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
-               std::string* error) {
-  if (CheckAddRequest(request, error) != 0) return -1;
-
-  int64_t length = 0;
-  bool exists = dos::PathExists(list);
-  if (exists) {
-    if (dos::IsDirectory(list)) {
-      *error = ListError(list, "is a directory, not a list");
-      return -1;
-    }
-    length = dos::FileLength(list);
-    if (length < 0) {
-      *error = ListError(list, "cannot read: " + dos::LastErrorText());
-      return -1;
-    }
-    if (length > 0 && length < static_cast<int64_t>(kListHeaderSize)) {
-      *error = ListError(list, "bad header: the file is shorter than a list header (" +
-                                   std::to_string(length) + " bytes)");
-      return -1;
-    }
-    // An item behind a truncated one could never be read again.
-    if (length > 0 &&
-        (length - static_cast<int64_t>(kListHeaderSize)) % static_cast<int64_t>(kListItemSize) !=
-            0) {
-      *error = ListError(list, "ends in a truncated item; not changed");
-      return -1;
-    }
-  } else if (MakeListDirectory(list, error) != 0) {
+int CheckListFile(std::string_view list, int64_t* length, std::string* error) {
+  *length = 0;
+  if (!dos::PathExists(list)) return 0;
+  if (dos::IsDirectory(list)) {
+    *error = ListError(list, "is a directory, not a list");
     return -1;
   }
-
-  dos::StreamPtr in;
-  if (length > 0) {
-    in = dos::Stream::Open(list, "rb");
-    if (!in) {
-      *error = ListError(list, "cannot open: " + dos::LastErrorText());
-      return -1;
-    }
+  *length = dos::FileLength(list);
+  if (*length < 0) {
+    *error = ListError(list, "cannot read: " + dos::LastErrorText());
+    return -1;
   }
+  if (*length > 0 && *length < static_cast<int64_t>(kListHeaderSize)) {
+    *error = ListError(list, "bad header: the file is shorter than a list header (" +
+                                 std::to_string(*length) + " bytes)");
+    return -1;
+  }
+  // An item behind a truncated one could never be read again.
+  if (*length > 0 && (*length - static_cast<int64_t>(kListHeaderSize)) %
+                             static_cast<int64_t>(kListItemSize) !=
+                         0) {
+    *error = ListError(list, "ends in a truncated item; not changed");
+    return -1;
+  }
+  return 0;
+}
+
+int ReadWholeList(std::string_view list, WholeList* whole, std::string* error) {
+  *whole = WholeList();
+  whole->header = MakeListHeader();
+  int64_t length = 0;
+  if (CheckListFile(list, &length, error) != 0) return -1;
+  whole->existed = dos::PathExists(list);
+  if (length == 0) return 0;
+  dos::StreamPtr in = dos::Stream::Open(list, "rb");
+  if (!in) {
+    *error = ListError(list, "cannot open: " + dos::LastErrorText());
+    return -1;
+  }
+  if (in->Read(whole->header.data(), whole->header.size()) != whole->header.size()) {
+    *error = ListError(list, "cannot read the header: " + dos::LastErrorText());
+    return -1;
+  }
+  const int64_t expected = (length - static_cast<int64_t>(kListHeaderSize)) /
+                           static_cast<int64_t>(kListItemSize);
+  ListItem item;
+  while (ReadList(*in, &item) == 0) whole->items.push_back(item);
+  if (static_cast<int64_t>(whole->items.size()) != expected) {
+    *error = ListError(list, "cannot read item " + std::to_string(whole->items.size() + 1) + ": " +
+                                 dos::LastErrorText());
+    return -1;
+  }
+  return 0;
+}
+
+int WriteWholeList(std::string_view list, const WholeList& whole, std::string* error) {
+  if (!whole.existed && MakeListDirectory(list, error) != 0) return -1;
   const std::string temp = std::string(list) + ".TMP";
   dos::StreamPtr out = dos::Stream::Open(temp, "wb");
   if (!out) {
     *error = ListError(temp, "cannot create: " + dos::LastErrorText());
     return -1;
   }
-  auto fail = [&](const std::string& message) {
-    *error = message;
+  bool written = out->Write(whole.header.data(), whole.header.size()) == whole.header.size();
+  for (size_t i = 0; written && i < whole.items.size(); ++i) {
+    const ListItem& item = whole.items[i];
+    written = out->Write(item.bytes.data(), item.bytes.size()) == item.bytes.size();
+  }
+  if (!written || out->Close() != 0) {
+    *error = ListError(temp, "cannot write: " + dos::LastErrorText());
     out.reset();
     dos::DeleteFile(temp);
     return -1;
-  };
-
-  // The list's own header is kept; a new list gets a fresh one.
-  ListHeader header = MakeListHeader();
-  if (in && in->Read(header.data(), header.size()) != header.size())
-    return fail(ListError(list, "cannot read the header: " + dos::LastErrorText()));
-  if (out->Write(header.data(), header.size()) != header.size())
-    return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
-
-  int64_t expected = length > 0 ? (length - static_cast<int64_t>(kListHeaderSize)) /
-                                      static_cast<int64_t>(kListItemSize)
-                                : 0;
-  int64_t copied = 0;
-  int next = 1;
-  ListItem item;
-  while (in && ReadList(*in, &item) == 0) {
-    if (out->Write(item.bytes.data(), item.bytes.size()) != item.bytes.size())
-      return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
-    next = item.item_number() + 1;
-    ++copied;
   }
-  if (copied != expected)
-    return fail(ListError(
-        list, "cannot read item " + std::to_string(copied + 1) + ": " + dos::LastErrorText()));
-  in.reset();
-
-  const ListItem added = MakeOutboundItem(request, static_cast<int16_t>(next), now);
-  if (out->Write(added.bytes.data(), added.bytes.size()) != added.bytes.size())
-    return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
-  if (out->Close() != 0) return fail(ListError(temp, "cannot write: " + dos::LastErrorText()));
   out.reset();
   if (dos::ReplaceFile(temp, list) != 0) {
     std::string why = dos::LastErrorText();
@@ -406,6 +459,118 @@ int AppendItem(std::string_view list, const AddRequest& request, std::time_t now
     *error = ListError(list, "cannot replace: " + why);
     return -1;
   }
+  return 0;
+}
+
+namespace {
+
+// The text, then blanks up to width (a longer text is kept whole).
+void AppendPadded(std::string* line, const std::string& text, size_t width) {
+  *line += text;
+  if (text.size() < width) line->append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+std::string FormatStatusTitle() {
+  char line[160];
+  std::snprintf(line, sizeof line, "%4s  %-9s  %5s  %-16s  %-20s  %-20s  %s", "ITEM", "STATE",
+                "TRIES", "DUE", "RECIPIENT", "FAX NUMBER", "NOTICE");
+  return line;
+}
+
+std::string FormatStatusLine(const ListItem& item) {
+  const std::time_t due = item.due_time();
+  const dos::LocalTime lt = dos::ToLocalTime(due);
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", lt.year, lt.month, lt.day, lt.hour,
+                lt.minute);
+  const std::string notice = item.notice_text();
+  const std::string first_line = notice.substr(0, notice.find('|'));
+  char head[96];
+  std::snprintf(head, sizeof head, "%4d  %-9s  %5d  %-16s  ", item.item_number(),
+                StatusName(item.status()), item.attempts_left(), when);
+  std::string line = head;
+  AppendPadded(&line, item.recipient(), 20);
+  line += "  ";
+  AppendPadded(&line, item.fax_number(), 20);
+  line += "  " + first_line;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+int StatusOfName(std::string_view name) {
+  for (int status : {kStatusSent, kStatusRejected, kStatusPending, kStatusSubmitted})
+    if (name == StatusName(status)) return status;
+  return -1;
+}
+
+namespace {
+
+// The one item of a list whose number is `number`; nullptr with *error when
+// there is none or more than one, or when it is with a board.
+ListItem* ItemToChange(std::string_view list, WholeList* whole, int number, std::string* error) {
+  ListItem* found = nullptr;
+  int count = 0;
+  for (ListItem& item : whole->items) {
+    if (item.item_number() != number) continue;
+    found = &item;
+    ++count;
+  }
+  if (count != 1) {
+    *error = ListError(list, count == 0 ? "no item " + std::to_string(number)
+                                        : std::to_string(count) + " items have the number " +
+                                              std::to_string(number) + "; none was changed");
+    return nullptr;
+  }
+  if (found->status() == kStatusSubmitted) {
+    *error = ListError(list, "item " + std::to_string(number) +
+                                 " is submitted to the board, its job still live there; it can "
+                                 "be changed once a pass has taken the board's answer");
+    return nullptr;
+  }
+  return found;
+}
+
+}  // namespace
+
+int RemoveItem(std::string_view list, int number, std::string* error) {
+  WholeList whole;
+  if (ReadWholeList(list, &whole, error) != 0) return -1;
+  if (!whole.existed) {
+    *error = ListError(list, "no such list");
+    return -1;
+  }
+  ListItem* item = ItemToChange(list, &whole, number, error);
+  if (!item) return -1;
+  whole.items.erase(whole.items.begin() + (item - whole.items.data()));
+  return WriteWholeList(list, whole, error);
+}
+
+int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
+              std::string* error) {
+  WholeList whole;
+  if (ReadWholeList(list, &whole, error) != 0) return -1;
+  if (!whole.existed) {
+    *error = ListError(list, "no such list");
+    return -1;
+  }
+  ListItem* item = ItemToChange(list, &whole, number, error);
+  if (!item) return -1;
+  item->set_status(kStatusPending);
+  item->set_attempts_left(attempts);
+  item->set_due_time(static_cast<int32_t>(now));
+  return WriteWholeList(list, whole, error);
+}
+
+int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+               std::string* error) {
+  if (CheckAddRequest(request, error) != 0) return -1;
+  WholeList whole;
+  if (ReadWholeList(list, &whole, error) != 0) return -1;
+  const int next = whole.items.empty() ? 1 : whole.items.back().item_number() + 1;
+  whole.items.push_back(MakeOutboundItem(request, static_cast<int16_t>(next), now));
+  if (WriteWholeList(list, whole, error) != 0) return -1;
   *number = static_cast<int16_t>(next);
   return 0;
 }
@@ -419,13 +584,31 @@ constexpr const char kUsage[] =
     "       faxgate-list add [LIST] --fax-number NUMBER --files FILE[,FILE...]\n"
     "                    [--service NAME] [--recipient NAME] [--sender ADDRESS]\n"
     "                    [--options LETTERS] [--attempts N] [--due now|+MINUTES|EPOCH]\n"
+    "       faxgate-list status [LIST] [--state pending|submitted|sent|rejected]\n"
+    "       faxgate-list remove N [LIST]\n"
+    "       faxgate-list retry N [LIST] [--attempts K]\n"
     "\n"
     "Run in the gateway root. LIST is a DOS path relative to it, by default\n"
     "TRANSITLIST\\OUTLIST (TRANSITLIST\\INLIST is the other list).\n"
     "'print' shows every item readably, or as a JSON array with --json.\n"
     "'add' appends a pending outbound item; defaults: --service FAX,\n"
     "--sender \"( )\", --attempts 3, --due now. Values longer than their field\n"
-    "are refused and the list is left as it was.\n";
+    "are refused and the list is left as it was. To OUTLIST it adds only what\n"
+    "a pass can send: every --files entry (DOS paths) must be there to read,\n"
+    "--service a FAX service of SETUP\\SRV.WDP, --attempts at least 1 and\n"
+    "--fax-number with a digit.\n"
+    "'status' shows one line per item: number, state, attempts left, due\n"
+    "time, recipient, fax number and the notice's first line (--state shows\n"
+    "only the items in that state). 'remove' takes the item numbered N out of\n"
+    "the list; 'retry' makes it pending again, due now, with K attempts (1).\n"
+    "Both refuse when no item or more than one has that number, and while the\n"
+    "item is submitted to the board. Every change replaces the list as a\n"
+    "whole. An edit (add, remove, retry) holds the site lock\n"
+    "KVS\\FAXGATE.LCK for its run, as the passes do.\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (the message says why) or no drive set;\n"
+    "2 bad usage; 75 the site is in use by another program.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), kUsage);
@@ -521,10 +704,99 @@ int Add(const std::vector<std::string_view>& args) {
     return Usage("--due needs now, +MINUTES or seconds since 1970, not " + due);
 
   if (dos::InitPlatform(kProgram) != 0) return 1;
+  SiteLock lock;
+  if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
   std::string error;
+  if (CheckAddRequest(request, &error) != 0) return Fail(error);
+  if (IsOutboundList(list) && CheckOutboundRequest(request, &error) != 0) return Fail(error);
   int number = 0;
   if (AppendItem(list, request, now, &number, &error) != 0) return Fail(error);
   std::printf("added item %d to %s\n", number, list.c_str());
+  return 0;
+}
+
+// The item number of remove and retry; false when the text is none.
+bool ParseItemNumber(std::string_view text, int* number) {
+  long long n;
+  if (!ParseInteger(text, INT16_MIN, INT16_MAX, &n)) return false;
+  *number = static_cast<int>(n);
+  return true;
+}
+
+int Status(const std::vector<std::string_view>& args) {
+  std::string list = kOutList;
+  bool have_list = false;
+  int state = -2;  // every state
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--state") {
+      if (i + 1 == args.size()) return Usage("--state needs a value");
+      state = StatusOfName(args[++i]);
+      if (state < 0)
+        return Usage("--state needs pending, submitted, sent or rejected, not " +
+                     std::string(args[i]));
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + std::string(a));
+    } else if (have_list) {
+      return Usage("more than one LIST given");
+    } else {
+      list = a;
+      have_list = true;
+    }
+  }
+  if (dos::InitPlatform(kProgram) != 0) return 1;
+  std::string error;
+  WholeList whole;
+  if (ReadWholeList(list, &whole, &error) != 0) return Fail(error);
+  if (!whole.existed) return Fail(ListError(list, "no such list"));
+  std::string text = FormatStatusTitle() + "\n";
+  for (const ListItem& item : whole.items)
+    if (state == -2 || item.status() == state) text += FormatStatusLine(item) + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail("cannot write the output: " + dos::LastErrorText());
+  return 0;
+}
+
+// remove N [LIST] and retry N [LIST] [--attempts K].
+int Change(bool retry, const std::vector<std::string_view>& args) {
+  const char* command = retry ? "retry" : "remove";
+  std::string list = kOutList;
+  int number = 0;
+  bool have_number = false, have_list = false;
+  long long attempts = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (retry && a == "--attempts") {
+      if (i + 1 == args.size()) return Usage("--attempts needs a value");
+      if (!ParseInteger(args[++i], 1, INT16_MAX, &attempts))
+        return Usage("--attempts needs a number from 1 to 32767, not " + std::string(args[i]));
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + std::string(a));
+    } else if (!have_number) {
+      if (!ParseItemNumber(a, &number))
+        return Usage(std::string(command) + " needs an item number, not " + std::string(a));
+      have_number = true;
+    } else if (have_list) {
+      return Usage("more than one LIST given");
+    } else {
+      list = a;
+      have_list = true;
+    }
+  }
+  if (!have_number) return Usage(std::string(command) + " needs an item number");
+  if (dos::InitPlatform(kProgram) != 0) return 1;
+  SiteLock lock;
+  if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
+  std::string error;
+  int rc = retry ? RetryItem(list, number, static_cast<int16_t>(attempts), dos::Now(), &error)
+                 : RemoveItem(list, number, &error);
+  if (rc != 0) return Fail(error);
+  if (retry) {
+    std::printf("item %d of %s is pending, due now, %lld attempt%s left\n", number, list.c_str(),
+                attempts, attempts == 1 ? "" : "s");
+  } else {
+    std::printf("removed item %d from %s\n", number, list.c_str());
+  }
   return 0;
 }
 
@@ -532,17 +804,15 @@ int Add(const std::vector<std::string_view>& args) {
 
 int RunListTool(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  for (std::string_view a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   if (args.empty()) return Usage("no command given");
   std::string_view command = args.front();
   args.erase(args.begin());
   if (command == "print") return Print(args);
   if (command == "add") return Add(args);
+  if (command == "status") return Status(args);
+  if (command == "remove") return Change(false, args);
+  if (command == "retry") return Change(true, args);
   return Usage("unknown command " + std::string(command));
 }
 

@@ -234,6 +234,111 @@ bool FinishService(OpenService* open, SetupConfig* config, std::string* error) {
   return true;
 }
 
+// The setup text read line by line: which section is open, and the keys
+// each has given.
+struct SetupTextParser {
+  enum class Section { kNone, kAdmin, kService };
+
+  SetupConfig result;
+  Section section = Section::kNone;
+  bool had_admin = false;
+  std::vector<std::string> admin_keys;
+  OpenService service;
+
+  // One line of the text; false with *error naming the line.
+  bool TakeLine(std::string_view line, int line_number, std::string* error) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') return true;
+    if (line.front() == '[') return OpenSection(line, line_number, error);
+    std::string problem = KeyLine(line);
+    if (problem.empty()) return true;
+    *error = LineError(line_number, problem);
+    return false;
+  }
+
+  // The end of the text closes the open [service].
+  bool Finish(std::string* error) {
+    return section != Section::kService || FinishService(&service, &result, error);
+  }
+
+  bool OpenSection(std::string_view line, int line_number, std::string* error) {
+    if (line.back() != ']') {
+      *error = LineError(line_number, "bad section line " + std::string(line));
+      return false;
+    }
+    std::string_view name = Trim(line.substr(1, line.size() - 2));
+    if (!Finish(error)) return false;
+    if (name == "admin") {
+      if (had_admin) {
+        *error = LineError(line_number, "second [admin] section");
+        return false;
+      }
+      had_admin = true;
+      section = Section::kAdmin;
+    } else if (name == "service") {
+      service = OpenService();
+      service.line = line_number;
+      section = Section::kService;
+    } else {
+      *error = LineError(line_number, "unknown section [" + std::string(name) + "]");
+      return false;
+    }
+    return true;
+  }
+
+  // "key = value" in the open section; empty when taken, else the problem.
+  std::string KeyLine(std::string_view line) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return "expected \"key = value\" or \"[section]\"";
+    std::string key(Trim(line.substr(0, eq)));
+    std::string value, why;
+    if (!DecodeValue(Trim(line.substr(eq + 1)), &value, &why)) {
+      return "value of " + Quoted(key) + ": " + why;
+    }
+    if (section == Section::kNone) return Quoted(key) + " outside a section";
+    std::vector<std::string>& seen = section == Section::kAdmin ? admin_keys : service.keys;
+    for (const std::string& k : seen)
+      if (k == key) return Quoted(key) + " given twice";
+    bool known = false;
+    std::string problem =
+        section == Section::kAdmin ? SetAdminKey(key, value, &known) : SetServiceKey(key, value, &known);
+    if (!known) {
+      return "unknown key " + Quoted(key) + " in [" +
+             (section == Section::kAdmin ? "admin" : "service") + "]";
+    }
+    if (problem.empty()) seen.push_back(key);
+    return problem;
+  }
+
+  std::string SetAdminKey(const std::string& key, const std::string& value, bool* known) {
+    std::string problem;
+    for (const auto& f : kAdminFields) {
+      if (key != f.key) continue;
+      *known = true;
+      problem = CheckValue(f.check, f.key, value);
+      if (problem.empty()) result.admin.*f.member = value;
+    }
+    return problem;
+  }
+
+  std::string SetServiceKey(const std::string& key, const std::string& value, bool* known) {
+    std::string problem;
+    for (const auto& f : kServiceFields) {
+      if (key != f.key) continue;
+      *known = true;
+      problem = CheckValue(f.check, f.key, value);
+      if (problem.empty()) service.settings.*f.member = value;
+    }
+    if (key != kClassKey) return problem;
+    *known = true;
+    if (value != "0" && value != "1" && value != "2") return "bad class " + Quoted(value) + " (0, 1 or 2)";
+    service.settings.service_class = value[0] - '0';
+    service.has_class = true;
+    return "";
+  }
+};
+
 }  // namespace
 
 int ClassOfType(std::string_view type) {
@@ -244,110 +349,17 @@ int ClassOfType(std::string_view type) {
 }
 
 int ParseSetupText(std::string_view text, SetupConfig* config, std::string* error) {
-  SetupConfig result;
-  enum class Section { kNone, kAdmin, kService } section = Section::kNone;
-  bool had_admin = false;
-  std::vector<std::string> admin_keys;
-  OpenService service;
+  SetupTextParser parser;
   int line_number = 0;
-
   while (!text.empty()) {
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = Trim(line);
-    if (line.empty() || line.front() == '#') continue;
-
-    if (line.front() == '[') {
-      if (line.back() != ']') {
-        *error = LineError(line_number, "bad section line " + std::string(line));
-        return -1;
-      }
-      std::string_view name = Trim(line.substr(1, line.size() - 2));
-      if (section == Section::kService && !FinishService(&service, &result, error)) return -1;
-      if (name == "admin") {
-        if (had_admin) {
-          *error = LineError(line_number, "second [admin] section");
-          return -1;
-        }
-        had_admin = true;
-        section = Section::kAdmin;
-      } else if (name == "service") {
-        service = OpenService();
-        service.line = line_number;
-        section = Section::kService;
-      } else {
-        *error = LineError(line_number, "unknown section [" + std::string(name) + "]");
-        return -1;
-      }
-      continue;
-    }
-
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      *error = LineError(line_number, "expected \"key = value\" or \"[section]\"");
-      return -1;
-    }
-    std::string key(Trim(line.substr(0, eq)));
-    std::string value, why;
-    if (!DecodeValue(Trim(line.substr(eq + 1)), &value, &why)) {
-      *error = LineError(line_number, "value of " + Quoted(key) + ": " + why);
-      return -1;
-    }
-    if (section == Section::kNone) {
-      *error = LineError(line_number, Quoted(key) + " outside a section");
-      return -1;
-    }
-
-    std::vector<std::string>& seen = section == Section::kAdmin ? admin_keys : service.keys;
-    for (const std::string& k : seen) {
-      if (k == key) {
-        *error = LineError(line_number, Quoted(key) + " given twice");
-        return -1;
-      }
-    }
-
-    std::string problem;
-    bool known = false;
-    if (section == Section::kAdmin) {
-      for (const auto& f : kAdminFields) {
-        if (key != f.key) continue;
-        known = true;
-        problem = CheckValue(f.check, f.key, value);
-        if (problem.empty()) result.admin.*f.member = value;
-      }
-    } else {
-      for (const auto& f : kServiceFields) {
-        if (key != f.key) continue;
-        known = true;
-        problem = CheckValue(f.check, f.key, value);
-        if (problem.empty()) service.settings.*f.member = value;
-      }
-      if (key == kClassKey) {
-        known = true;
-        if (value != "0" && value != "1" && value != "2") {
-          problem = "bad class " + Quoted(value) + " (0, 1 or 2)";
-        } else {
-          service.settings.service_class = value[0] - '0';
-          service.has_class = true;
-        }
-      }
-    }
-    if (!known) {
-      *error = LineError(line_number, "unknown key " + Quoted(key) + " in [" +
-                                          (section == Section::kAdmin ? "admin" : "service") + "]");
-      return -1;
-    }
-    if (!problem.empty()) {
-      *error = LineError(line_number, problem);
-      return -1;
-    }
-    seen.push_back(key);
+    if (!parser.TakeLine(line, line_number, error)) return -1;
   }
-  if (section == Section::kService && !FinishService(&service, &result, error)) return -1;
-  *config = std::move(result);
+  if (!parser.Finish(error)) return -1;
+  *config = std::move(parser.result);
   return 0;
 }
 

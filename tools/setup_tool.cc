@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "dos/keyboard.h"
 #include "dos/platform.h"
 #include "dos/syserror.h"
+#include "lib/front_door.h"
 #include "tools/setup_files.h"
 #include "tools/setup_text.h"
 
@@ -21,8 +23,9 @@ constexpr const char kUsage[] =
     "       faxgate-setup print\n"
     "\n"
     "Run in the gateway root. 'write' reads the text form from FILE (standard\n"
-    "input when FILE is '-' or not given) and writes SETUP\\ADM.WDP and\n"
-    "SETUP\\SRV.WDP; nothing is changed when the text has an error. 'print'\n"
+    "input when FILE is '-', or when FILE is not given and standard input is\n"
+    "a pipe or a file) and writes SETUP\\ADM.WDP and SETUP\\SRV.WDP; nothing is\n"
+    "changed when the text has an error or no section at all. 'print'\n"
     "prints both files in the same text form.\n"
     "\n"
     "Text form ('#' starts a comment line; blanks around keys and values are\n"
@@ -42,7 +45,11 @@ constexpr const char kUsage[] =
     "  dial_prefix = DIGITS\n"
     "  voice_number = NUMBER\n"
     "  cover_top = FILE\n"
-    "  cover_bottom = FILE\n";
+    "  cover_bottom = FILE\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (the message says why) or no drive set;\n"
+    "2 bad usage.\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "%s: %s\n%s", kProgram, problem, kUsage);
@@ -67,7 +74,26 @@ bool ReadInput(const char* name, std::string* text) {
   return ok;
 }
 
+// Whether the text has a section line: one without would write empty files.
+bool HasSection(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && line[first] == '[') return true;
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 int Write(const char* source) {
+  // Without a FILE the text comes through a pipe or a file; a terminal
+  // waiting for it would look like a hang.
+  if (source == nullptr && dos::StandardInputIsTerminal()) {
+    return Usage("write needs a FILE, '-' or the text on standard input (a pipe or a file)");
+  }
   std::string text;
   if (!ReadInput(source, &text)) {
     return Fail(std::string("cannot read ") + (source ? source : "standard input") + ": " +
@@ -75,9 +101,11 @@ int Write(const char* source) {
   }
   SetupConfig config;
   std::string error;
-  if (ParseSetupText(text, &config, &error) != 0) {
-    return Fail(std::string(source && std::strcmp(source, "-") != 0 ? source : "<stdin>") + ": " +
-                error);
+  const std::string name = source && std::strcmp(source, "-") != 0 ? source : "<stdin>";
+  if (ParseSetupText(text, &config, &error) != 0) return Fail(name + ": " + error);
+  // An empty text would wipe every setting of the site.
+  if (!HasSection(text)) {
+    return Fail(name + ": no [admin] or [service] section; the setup files are left as they were");
   }
   if (WriteSetupFiles(config, &error) != 0) return Fail(error);
   return 0;
@@ -98,12 +126,7 @@ int Print() {
 }  // namespace
 
 int RunSetupTool(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   if (argc < 2) return Usage("no command given");
   std::string_view command = argv[1];
   if (command == "write") {

@@ -81,7 +81,7 @@ Result InstallProgram(const std::string& target, const std::string& link_path,
       return Result::Ok();
     }
     if (old == target) return Result::Ok();
-    if (dos::RemoveHostFile(link_path) != 0) return SystemError(link_path, "cannot replace");
+    if (dos::DeleteHostFile(link_path) != 0) return SystemError(link_path, "cannot replace");
   }
   if (dos::MakeHostSymlink(target, link_path) != 0) return SystemError(link_path, "cannot link");
   done->push_back((old.empty() ? "linked " : "re-linked ") + shown + " -> " + target);

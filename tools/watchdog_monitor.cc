@@ -11,6 +11,7 @@
 #include "dos/host_file.h"
 #include "dos/resolve.h"
 #include "dos/syserror.h"
+#include "lib/switches.h"
 
 namespace faxgate {
 
@@ -19,6 +20,22 @@ namespace {
 constexpr const char kUsage[] =
     "usage: faxgate-watchdog [--state HOSTFILE] [--interval SECONDS] [--once] "
     "[--log HOSTFILE] -- COMMAND [ARGS...]\n";
+constexpr const char kHelp[] =
+    "usage: faxgate-watchdog [--state HOSTFILE] [--interval SECONDS] [--once] "
+    "[--log HOSTFILE] -- COMMAND [ARGS...]\n"
+    "\n"
+    "Watches the emulated clock alarm that the gateway programs arm (with\n"
+    "FAXGATE_WATCHDOG=alarm, the default): FAXGATE.WDG in the root of the\n"
+    "current drive, or the host file --state names. When the alarm comes due\n"
+    "while its vector points at the restart entry, it runs COMMAND (no shell):\n"
+    "a reboot, or a restart of the site's batch loop. Actions are logged with\n"
+    "their time to --log HOSTFILE or standard output. --interval sets the\n"
+    "seconds between looks (10); --once looks once and ends.\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status: 0; 1 when --once found the state unreadable or damaged or\n"
+    "could not clear the alarm, or no state file can be named (no --state and\n"
+    "no drive); 2 bad usage.\n";
 constexpr int kMaxInterval = 86400;
 
 std::string MomentText(std::time_t t) {
@@ -217,6 +234,14 @@ PollResult WatchdogMonitor::Poll() {
 }
 
 int RunWatchdogMonitor(const std::vector<std::string>& args) {
+  // Before the command is looked for: "/?" is a question, not a command.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (IsHelpArgument(arg)) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
   MonitorOptions options;
   std::string error;
   if (!ParseMonitorArgs(args, &options, &error)) {
@@ -228,8 +253,10 @@ int RunWatchdogMonitor(const std::vector<std::string>& args) {
   std::string path;
   if (!monitor.StatePath(&path)) {
     std::fprintf(stderr,
-                 "faxgate-watchdog: the working directory lies on no configured drive, so "
-                 "there is no %s to watch; give --state\n",
+                 "faxgate-watchdog: %s, so there is no %s to watch; give --state HOSTFILE, "
+                 "or set FAXGATE_DRIVE_C to the site's drive C: and run in it\n",
+                 dos::AnyDriveConfigured() ? "the working directory lies on no configured drive"
+                                           : "no drive is set",
                  kWatchdogStatePath);
     return 1;
   }

@@ -67,6 +67,7 @@ Result DialRemote(const std::string& drive_root, const BoardSettings& settings,
     entry.csid = session.caller_csid;
     entry.pages = static_cast<int>(session.received.size());
     entry.bit_rate = session.bit_rate;
+    entry.bad_rows = session.bad_rows;
     r = folder.KeepPages(call, session.received);
     if (!r.ok()) return r;
   }

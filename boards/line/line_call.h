@@ -21,6 +21,7 @@ struct FaxSession {
   int pages_confirmed = 0;
   int seconds = 0;
   int bit_rate = 0;
+  int bad_rows = 0;                 // damaged rows among the received pages
   std::vector<FaxPage> received;    // what the remote kept
 };
 

@@ -78,9 +78,9 @@ Result RemoteFolder::KeepPages(int call, std::span<const FaxPage> pages) const {
 
 Result RemoteFolder::Log(const CallLogEntry& entry) const {
   char line[256];
-  std::snprintf(line, sizeof line, "%s  call %d  csid \"%s\"  pages %d  %d bit/s  %s\n",
+  std::snprintf(line, sizeof line, "%s  call %d  csid \"%s\"  pages %d  %d bit/s  %d bad rows  %s\n",
                 LocalTimeText().c_str(), entry.call, entry.csid.c_str(), entry.pages, entry.bit_rate,
-                entry.result.c_str());
+                entry.bad_rows, entry.result.c_str());
   const std::string path = path_ + "/" + kLogName;
   if (dos::AppendHostFile(path, line) != 0) return HostError(path);
   return Result::Ok();

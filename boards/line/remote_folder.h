@@ -4,8 +4,8 @@
 //               calls" holds across runs),
 //   CALLnnnn.TIF the pages it received on call nnnn, one multi-page G4 fax
 //               TIFF, left for a person to look at,
-//   CALLS.LOG   one line a call: time, call number, CSID, pages, bit rate
-//               and result.
+//   CALLS.LOG   one line a call: time, call number, CSID, pages, bit rate,
+//               damaged rows and result.
 // Every file is replaced or appended whole, under a lock on the folder.
 #ifndef FAXGATE_BOARDS_LINE_REMOTE_FOLDER_H_
 #define FAXGATE_BOARDS_LINE_REMOTE_FOLDER_H_
@@ -24,6 +24,7 @@ struct CallLogEntry {
   std::string csid;     // the caller's station id as the remote saw it
   int pages = 0;        // pages the remote received
   int bit_rate = 0;     // 0 when no page was sent
+  int bad_rows = 0;     // rows that arrived damaged (only without ECM)
   std::string result;   // "delivered", "busy", ...
 };
 

@@ -6,7 +6,7 @@
 #include "boards/line/lines.h"
 #include "boards/line/t30_session.h"
 #include "boards/pages/page_files.h"
-#include "dos/host_file.h"
+#include "dos/host_temp.h"
 #include "dos/syserror.h"
 
 namespace faxgate::boards {
@@ -47,20 +47,17 @@ void Impair(const RemoteMachine& remote, T30SessionSetup* setup) {
 class SessionFiles {
  public:
   Result Make() {
-    if (dos::MakeHostTempDirectory("faxgate-line", &dir_) != 0) {
+    if (dir_.Create() != 0) {
       int error = dos::LastError();
       return Result::Error(-1, "no folder for the fax session: " + dos::ErrorText(error), error);
     }
     return Result::Ok();
   }
-  ~SessionFiles() {
-    if (!dir_.empty()) dos::RemoveHostDirectory(dir_);
-  }
-  std::string send() const { return dir_ + "/SEND.TIF"; }
-  std::string receive() const { return dir_ + "/RECEIVE.TIF"; }
+  std::string send() const { return dir_.path() + "/SEND.TIF"; }
+  std::string receive() const { return dir_.path() + "/RECEIVE.TIF"; }
 
  private:
-  std::string dir_;
+  dos::HostTempDirectory dir_;
 };
 
 Result WriteSendFile(std::span<const FaxPage> pages, const std::string& path) {
@@ -149,6 +146,7 @@ class SimulatedLine : public FaxLine {
     session->caller_csid = end.answerer.remote_ident;
     session->pages_confirmed = end.caller.pages_sent;
     session->seconds = Seconds(end);
+    session->bad_rows = end.answerer.bad_rows;
     session->bit_rate = end.caller.pages_sent > 0 || end.answerer.pages_received > 0 ? end.caller.bit_rate : 0;
     return Result::Ok();
   }

@@ -11,6 +11,10 @@ namespace faxgate::boards {
 namespace {
 
 constexpr int kBlock = 160;  // 20 ms of audio
+// After the far end hangs up the exchange drops the line: the board hears
+// silence for this long and then knows the call is over (T.30 alone does
+// not always notice).
+constexpr long kLineDropSamples = 4L * kLineSampleRate;
 
 // spandsp reports through its own log; a board keeps quiet.
 void QuietMessage(int, const char*) {}
@@ -94,14 +98,22 @@ class Terminal {
     end.pages_received = stats.pages_rx;
     end.bit_rate = stats.bit_rate;
     end.ecm = stats.error_correcting_mode != 0;
+    end.bad_rows = bad_rows_;
     return end;
   }
 
  private:
   t30_state_t* t30() { return fax_get_t30_state(fax_); }
 
-  static int PhaseD(t30_state_t*, void* user, int) {
-    static_cast<Terminal*>(user)->pages_++;
+  // After each page; a receiver notes the rows it could not decode.
+  static int PhaseD(t30_state_t* t, void* user, int) {
+    auto* self = static_cast<Terminal*>(user);
+    self->pages_++;
+    if (!self->setup_.receive_file.empty()) {
+      t30_stats_t stats;
+      t30_get_transfer_statistics(t, &stats);
+      self->bad_rows_ += stats.bad_rows;
+    }
     return T30_ERR_OK;
   }
   static void PhaseE(t30_state_t*, void* user, int status) {
@@ -115,6 +127,7 @@ class Terminal {
   bool done_ = false;
   int status_ = -1;
   int pages_ = 0;
+  int bad_rows_ = 0;
   bool sent_sound_ = false;
 };
 
@@ -154,11 +167,13 @@ Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
   std::array<int16_t, kBlock> back{};
   const long limit = static_cast<long>(setup.max_seconds) * kLineSampleRate;
   bool line_up = true;
+  long dropped_at = 0;
   while (!(caller.done() && (answerer.done() || !line_up))) {
     if (end->samples >= limit) {
       end->cut = true;
       break;
     }
+    if (!line_up && end->samples - dropped_at >= kLineDropSamples) break;
     caller.Transmit(forward);
     if (line_up) {
       answerer.Transmit(back);
@@ -173,6 +188,7 @@ Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
     if (line_up && hang_up.Due(answerer)) {
       // From here the caller hears nothing more, and its T.30 timers run out.
       line_up = false;
+      dropped_at = end->samples;
       end->hung_up = true;
       answerer.Drop();
     }

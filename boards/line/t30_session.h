@@ -41,6 +41,7 @@ struct FaxTerminalEnd {
   int pages_received = 0;
   int bit_rate = 0;
   bool ecm = false;
+  int bad_rows = 0;           // rows of received pages that arrived damaged
 };
 
 struct T30SessionEnd {

@@ -8,11 +8,13 @@
 // elements of the row above it, which it keeps from the row before.
 #include "boards/pages/ccitt_codec.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "flipset/pixmap.h"
 
 namespace faxgate::boards {
 
@@ -100,39 +102,67 @@ constexpr std::array<Code, 7> kVertical = {
 };
 constexpr Code kEol = C("000000000001");
 
-// Bits gathered most significant first and written a byte at a time.
+// Bits gathered most significant first and stored 32 at a time into the
+// output, which grows ahead of them (Reserve before each row). A coder
+// works on a copy of the writer held in locals and hands it back, so the
+// accumulator stays in registers while bytes are stored.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<unsigned char>* out) : out_(out) {}
+  explicit BitWriter(std::vector<unsigned char>* out) : out_(out), pos_(out->size()) {}
 
-  void Put(Code c) {
-    acc_ = (acc_ << c.length) | c.bits;
-    count_ += c.length;
-    if (count_ >= 32) Drain();
+  void Put(Code c) { Put(c.bits, c.length); }
+  // Up to 32 bits.
+  void Put(uint32_t bits, int length) {
+    acc_ = (acc_ << length) | bits;
+    count_ += length;
+    if (count_ >= 32) {
+      count_ -= 32;
+      const uint32_t v = static_cast<uint32_t>(acc_ >> count_);
+      unsigned char* p = buf_ + pos_;
+      p[0] = static_cast<unsigned char>(v >> 24);
+      p[1] = static_cast<unsigned char>(v >> 16);
+      p[2] = static_cast<unsigned char>(v >> 8);
+      p[3] = static_cast<unsigned char>(v);
+      pos_ += 4;
+    }
   }
-  // Zero bits up to the next byte boundary.
-  void Align() { Put(Code{0, static_cast<uint8_t>((8 - count_ % 8) % 8)}); }
+  // n one bits: n vertical-mode V0 codes.
+  void PutOnes(int n) {
+    for (; n >= 24; n -= 24) Put(0xFFFFFF, 24);
+    if (n > 0) Put((1u << n) - 1, n);
+  }
+  // Room for at least n more bytes.
+  void Reserve(size_t n) {
+    if (out_->size() < pos_ + n + 8) out_->resize(std::max(out_->size() * 2, pos_ + n + 8));
+    buf_ = out_->data();
+  }
   // Zero bits so that an n-bit code put next ends on a byte boundary.
-  void AlignFor(int n) { Put(Code{0, static_cast<uint8_t>(((8 - (count_ + n) % 8) % 8))}); }
+  void AlignFor(int n) { Put(0, (8 - (count_ + n) % 8) % 8); }
+  // Pads to a byte and gives the output its final length.
   void Finish() {
-    Align();
-    Drain();
+    Put(0, (8 - count_ % 8) % 8);
+    Reserve(8);
+    while (count_ >= 8) {
+      count_ -= 8;
+      buf_[pos_++] = static_cast<unsigned char>(acc_ >> count_);
+    }
+    out_->resize(pos_);
   }
 
  private:
-  void Drain() {
-    while (count_ >= 8) {
-      count_ -= 8;
-      out_->push_back(static_cast<unsigned char>(acc_ >> count_));
-    }
-  }
-
   std::vector<unsigned char>* out_;
+  unsigned char* buf_ = nullptr;
+  size_t pos_;
   uint64_t acc_ = 0;
   int count_ = 0;
 };
 
-void PutRun(BitWriter* w, int run, bool black) {
+// Bytes a row's codes can take at most: every change coded horizontally
+// with its longest run codes, and a pass code for each reference pair.
+size_t RowCodeBound(int width) { return (static_cast<size_t>(width) + 2) * 5 + 64; }
+
+// Inlined so that the writer stays in registers.
+[[gnu::always_inline]] inline void PutRun(BitWriter* w, int run, bool black) {
   const auto& term = black ? kBlackTerm : kWhiteTerm;
   const auto& makeup = black ? kBlackMakeUp : kWhiteMakeUp;
   while (run >= 2624) {  // longer than the longest make-up and a terminator
@@ -149,117 +179,174 @@ void PutRun(BitWriter* w, int run, bool black) {
   w->Put(term[static_cast<size_t>(run)]);
 }
 
-inline uint64_t LoadBigEndian(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
+// A page whose width is not whole bytes, with the pixels past each row's
+// end set to its last pixel, so that they make no change.
+FaxPage PadRows(const FaxPage& page) {
+  FaxPage padded = page;
+  const int used = page.width % 8;
+  const int last = page.row_bytes() - 1;
+  const unsigned char past = static_cast<unsigned char>(0xFF >> used);
+  for (int y = 0; y < page.height; ++y) {
+    unsigned char& b = padded.row(y)[last];
+    b = ((b >> (8 - used)) & 1) ? static_cast<unsigned char>(b | past)
+                                : static_cast<unsigned char>(b & ~past);
+  }
+  return padded;
 }
+
+// The changes inside one byte, for each colour of the pixel before it:
+// how many, and their bit positions from the top bit.
+struct ByteChanges {
+  std::array<int32_t, 8> at{};
+  int32_t count = 0;
+};
+
+// Eight positions added to and stored at once (GCC and Clang vectors).
+typedef int32_t EightInts __attribute__((vector_size(32)));
+
+constexpr std::array<ByteChanges, 512> MakeByteChanges() {
+  std::array<ByteChanges, 512> t{};
+  for (int before = 0; before < 2; ++before)
+    for (int b = 0; b < 256; ++b) {
+      ByteChanges& c = t[static_cast<size_t>(before * 256 + b)];
+      int prev = before;
+      for (int k = 0; k < 8; ++k) {
+        const int bit = (b >> (7 - k)) & 1;
+        if (bit != prev) c.at[static_cast<size_t>(c.count++)] = k;
+        prev = bit;
+      }
+    }
+  return t;
+}
+
+constexpr std::array<ByteChanges, 512> kByteChanges = MakeByteChanges();
+
+// Bytes of a row past whose last pixel the changes array holds room.
+constexpr int kChangeSlack = 16;
 
 // The changing elements of a row: the pixel positions where the colour
 // differs from the pixel before (the one before the first is white), in
-// order, then `width` twice as the end marks. Returns their count without
-// the end marks.
+// order, then `width` four times as end marks. The pixels past the last
+// one in its byte must continue it (PadRows). Returns their count
+// without the end marks. Eight bytes of the run's colour are stepped over
+// at once; any other byte gives its changes from a table, all eight
+// positions stored and only its count of them kept, without a branch.
 int ChangingElements(const unsigned char* row, int width, int* changes) {
   const int bytes = (width + 7) / 8;
   int n = 0;
-  uint64_t colour = 0;  // all ones while inside a black run
-  int x = 0;
-  while (x < width) {
-    const int byte = x >> 3;
-    uint64_t word;
-    int valid;  // pixels of word that belong to the row, from x on
-    if (byte + 8 <= bytes) {
-      word = LoadBigEndian(row + byte) << (x & 7);
-      valid = 64 - (x & 7);
-    } else {
-      unsigned char tail[8] = {};
-      std::memcpy(tail, row + byte, static_cast<size_t>(bytes - byte));
-      word = LoadBigEndian(tail) << (x & 7);
-      valid = 64 - (x & 7);
+  unsigned before = 0;  // colour of the last pixel seen
+  int i = 0;
+  while (i < bytes) {
+    if (i + 8 <= bytes) {
+      uint64_t word;
+      std::memcpy(&word, row + i, 8);
+      if (word == (before ? ~uint64_t{0} : 0)) {
+        i += 8;
+        continue;
+      }
     }
-    if (valid > width - x) valid = width - x;
-    uint64_t diff = word ^ colour;
-    // Only the valid pixels count: the rest are taken as the run's colour.
-    if (valid < 64) diff &= ~(~uint64_t{0} >> valid);
-    if (diff == 0) {
-      x += valid;
-      continue;
+    const int end = std::min(i + 8, bytes);
+    for (; i < end; ++i) {
+      const unsigned b = row[i];
+      const ByteChanges& c = kByteChanges[before * 256 + b];
+      EightInts at;
+      std::memcpy(&at, c.at.data(), sizeof at);
+      at += i * 8;
+      std::memcpy(changes + n, &at, sizeof at);
+      n += c.count;
+      before = b & 1;
     }
-    x += std::countl_zero(diff);
-    changes[n++] = x;
-    colour = ~colour;
   }
-  changes[n] = width;
-  changes[n + 1] = width;
+  changes[n] = changes[n + 1] = changes[n + 2] = changes[n + 3] = width;
   return n;
 }
 
 // One row against the reference row's changing elements (T.4 2D coding).
-void Encode2DRow(BitWriter* w, const int* cur, const int* ref, int width) {
+// Both lists end in their end marks. a1 follows from the mode just coded
+// (the next change after a vertical mode, the one after a2 after a
+// horizontal one, unchanged after a pass); b1 keeps the parity of a0's
+// colour (changes at even indexes turn black) and so moves by two.
+void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
+  BitWriter w = *writer;
   int a0 = -1;
-  bool black = false;  // colour of a0
-  int i = 0;           // cur[i] is a1: the first change after a0
-  int j = 0;           // ref[j] is b1
+  int colour = 0;      // of a0: 0 white, 1 black
+  const int* pa = cur;  // a1
+  int j = 0;            // b1 = ref[j], j's parity the colour's
   for (;;) {
-    while (cur[i] <= a0 && cur[i] < width) ++i;
-    const int a1 = cur[i];
-    // b1: the first change of the reference row after a0 that turns to the
-    // colour opposite a0's; changes at even indexes turn black.
-    while (j > 0 && ref[j - 1] > a0) --j;
-    while (ref[j] <= a0 && ref[j] < width) ++j;
-    if (((j & 1) != 0) != black && ref[j] < width) ++j;
+    while (ref[j] <= a0) j += 2;
+    const int a1 = *pa;
     const int b1 = ref[j];
-    const int b2 = b1 < width ? ref[j + 1] : width;
+    const int b2 = ref[j + 1];
     if (b2 < a1) {
-      w->Put(kPass);
+      w.Put(kPass);
       a0 = b2;
+      j += 2;
       continue;
     }
     const int d = a1 - b1;
-    if (d >= -3 && d <= 3) {
-      w->Put(kVertical[static_cast<size_t>(d + 3)]);
+    if (static_cast<unsigned>(d + 3) <= 6) {
+      w.Put(kVertical[static_cast<size_t>(d + 3)]);
+      if (a1 >= width) break;
       a0 = a1;
-      black = !black;
-      if (a0 >= width) return;
+      ++pa;
+      colour ^= 1;
+      // The first change of the new parity after a1: the one before b1
+      // when it lies past a1, else the one after.
+      j = (j > 0 && ref[j - 1] > a1) ? j - 1 : j + 1;
       continue;
     }
-    const int a2 = a1 < width ? cur[i + 1] : width;
-    w->Put(kHorizontal);
-    PutRun(w, a1 - (a0 < 0 ? 0 : a0), black);
-    PutRun(w, a2 - a1, !black);
+    const int a2 = pa[1];
+    w.Put(kHorizontal);
+    PutRun(&w, a1 - (a0 < 0 ? 0 : a0), colour != 0);
+    PutRun(&w, a2 - a1, colour == 0);
+    if (a2 >= width) break;
     a0 = a2;
-    if (a0 >= width) return;
+    pa += 2;
   }
+  *writer = w;
 }
 
 }  // namespace
 
 void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG4(PadRows(page), out);
   const int width = page.width;
-  std::vector<int> a(static_cast<size_t>(width) + 2), b(static_cast<size_t>(width) + 2);
+  const size_t row_bytes = static_cast<size_t>(page.row_bytes());
+  std::vector<int> a(static_cast<size_t>(width) + kChangeSlack), b(static_cast<size_t>(width) + kChangeSlack);
   int* cur = a.data();
   int* ref = b.data();
-  ref[0] = width;
-  ref[1] = width;
-  out->reserve(out->size() + static_cast<size_t>(page.height) * 16);
+  ref[0] = ref[1] = ref[2] = ref[3] = width;
+  int ref_changes = 0;
+  const unsigned char* above = nullptr;
   BitWriter w(out);
   for (int y = 0; y < page.height; ++y) {
-    ChangingElements(page.row(y), width, cur);
-    Encode2DRow(&w, cur, ref, width);
-    std::swap(cur, ref);
+    w.Reserve(RowCodeBound(width));
+    const unsigned char* row = page.row(y);
+    // A row like the one above is one V0 code for each of its changes and
+    // one for the end of the row; text pages are mostly such rows.
+    if (above ? std::memcmp(row, above, row_bytes) == 0 : flipset::RowIsWhite(row, row_bytes)) {
+      w.PutOnes(ref_changes + 1);
+    } else {
+      const int n = ChangingElements(row, width, cur);
+      Encode2DRow(&w, cur, ref, width);
+      std::swap(cur, ref);
+      ref_changes = n;
+    }
+    above = row;
   }
+  w.Reserve(8);
   w.Put(kEol);
   w.Put(kEol);
   w.Finish();
 }
 
 void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG3(PadRows(page), out);
   const int width = page.width;
-  std::vector<int> changes(static_cast<size_t>(width) + 2);
-  out->reserve(out->size() + static_cast<size_t>(page.height) * 32);
+  std::vector<int> changes(static_cast<size_t>(width) + kChangeSlack);
   BitWriter w(out);
   for (int y = 0; y < page.height; ++y) {
+    w.Reserve(RowCodeBound(width));
     w.AlignFor(kEol.length);
     w.Put(kEol);
     const int n = ChangingElements(page.row(y), width, changes.data());

@@ -58,14 +58,20 @@ Result RenderWithGhostscript(const std::string& host_path, DocumentKind kind, Re
   const std::string out = scratch.path() + "/pages.tif";
   // A name that begins with "-" must not be taken for a switch.
   const std::string input = host_path.starts_with("-") ? "./" + host_path : host_path;
+  // coreutils' timeout stops a PostScript program that never ends.
   const std::vector<std::string> argv = {
-      "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-sstdout=%stderr",
+      "timeout", std::to_string(kGhostscriptSeconds), "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-sstdout=%stderr",
       "-sDEVICE=tiffg4", res == Resolution::kFine ? "-r204x196" : "-r204x98",
       "-sOutputFile=" + GsOutputName(out), "--", input};
   dos::HostCommandResult rc;
   if (dos::RunHostCommand(argv, &rc) != 0)
     return Result::Error(kPagesRenderer, std::string(host_path) + ": ghostscript (gs) cannot be started: " +
                                              dos::LastErrorText());
+  if (rc.exit_status == 124)
+    return Result::Error(kPagesRenderer, std::string(host_path) + ": ghostscript stopped after " +
+                                             std::to_string(kGhostscriptSeconds) + " seconds");
+  if (rc.exit_status == 127)
+    return Result::Error(kPagesRenderer, std::string(host_path) + ": ghostscript (gs) is not installed");
   if (rc.signal != 0 || rc.exit_status != 0 || !dos::HostPathExists(out))
     return Result::Error(kPagesRenderer, std::string(host_path) + ": ghostscript cannot render this " +
                                              KindName(kind) + " file (status " +

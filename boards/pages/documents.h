@@ -28,8 +28,14 @@ inline constexpr int kPagesWriteFailed = 5;  // an output file could not be writ
 inline constexpr int kPagesRenderer = 6;     // ghostscript missing or failed
 inline constexpr int kPagesTooLarge = 7;     // a page or document beyond the limits below
 
-// A page taller than this many rows is refused (a fine page of 11 sheets).
+// An image taller than this many rows is refused (11 fine sheets), and so
+// is one of more pixels than kMaxImagePixels (a letter page at 600 dpi
+// has 34 million) or wider than kMaxImageWidth.
 inline constexpr int kMaxPageRows = 25000;
+inline constexpr long long kMaxImagePixels = 40'000'000;
+inline constexpr int kMaxImageWidth = 20000;
+// Ghostscript is stopped after this many seconds on one document.
+inline constexpr int kGhostscriptSeconds = 300;
 // A document of more pages than this is refused.
 inline constexpr int kMaxDocumentPages = 999;
 
@@ -92,21 +98,24 @@ struct TextLayout {
 // - A line longer than the columns of a page (80 at 6 lines an inch, 96 at
 //   8) wraps onto the next line, as a typewriter-like fax program does:
 //   nothing of the text is lost.
+// - Lines start 64 pixels from the left edge; the text block of
+//   lines_per_page lines is centred on the sheet.
 // - "@/path@/" places the image of that file (PCX, TIFF or the first page
 //   of a DCX, by its content) at the left edge from the top of the line it
 //   stands on, at its own pixels; the text goes on below the image. An image
 //   taller than what is left of the page starts a new page (and is cut at
 //   the page's bottom when it is taller than a whole page). A reference
 //   that cannot be read fails the whole document.
-// - Text that is empty, or only form feeds, still gives one white page.
+// - Empty text still gives one white page.
 Result RenderText(std::string_view text, const TextLayout& layout, std::vector<FaxPage>* pages);
 
 // Reads a host file of the given kind into pages, appended to *pages
 // (nothing is appended on failure). Text uses the layout; every other kind
 // takes its pages' resolution from the file (fine when the vertical
-// resolution is above 150 dpi, standard otherwise or when it says none; a
-// CFAX page file by its resolution byte; PostScript and PDF at the
-// layout's resolution). Images are placed at the top left at their own
+// resolution is above 150 dpi, standard otherwise; a CFAX page file by
+// its resolution byte); an image that states no resolution (netpbm, a PCX
+// with none in its header, a TIFF without the tags, a PNG without pHYs)
+// and PostScript and PDF, rendered by ghostscript, take the layout's. Images are placed at the top left at their own
 // pixels: cut at 1728 pixels, padded white to 1728; a page is as tall as
 // its image. Grey and colour images are made black and white at half
 // brightness, except PCX pages of more than one bit, which are refused as

@@ -12,7 +12,7 @@ namespace faxgate::boards {
 Result CheckImageSize(std::string_view name, int64_t width, int64_t height) {
   if (width <= 0 || height <= 0)
     return Result::Error(kPagesDamaged, std::string(name) + ": image without pixels");
-  if (height > kMaxPageRows || width > 65535)
+  if (height > kMaxPageRows || width > kMaxImageWidth || width * height > kMaxImagePixels)
     return Result::Error(kPagesTooLarge, std::string(name) + ": image of " + std::to_string(width) +
                                              " x " + std::to_string(height) +
                                              " pixels is too large for a fax page");

@@ -24,7 +24,7 @@ inline Resolution ResolutionOfDpi(double vertical_dpi) {
 }
 
 // Checks an image's size before a page is made for it: kPagesDamaged for
-// no pixels, kPagesTooLarge beyond kMaxPageRows or 65535 pixels across.
+// no pixels, kPagesTooLarge beyond the limits of documents.h.
 Result CheckImageSize(std::string_view name, int64_t width, int64_t height);
 
 // A white 1728-wide page for an image of `height` rows.

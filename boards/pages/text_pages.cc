@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -87,12 +88,13 @@ Glyph RenderGlyph(FT_Face face, unsigned code_point) {
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO) return g;
   g.left = face->glyph->bitmap_left;
   g.top = face->glyph->bitmap_top;
-  const int width = std::min<int>(static_cast<int>(bm.width), 64);
+  // Wider glyphs do not arise at these sizes; a row keeps 56 pixels.
+  const int width = std::min<int>(static_cast<int>(bm.width), 56);
   for (unsigned r = 0; r < bm.rows; ++r) {
     const unsigned char* src = bm.buffer + static_cast<long>(r) * bm.pitch;
     uint64_t bits = 0;
     for (int b = 0; b < (width + 7) / 8; ++b) bits |= uint64_t{src[b]} << (56 - 8 * b);
-    if (width < 64) bits &= ~(~uint64_t{0} >> width);
+    bits &= ~(~uint64_t{0} >> width);
     g.rows.push_back(bits);
   }
   return g;
@@ -178,6 +180,8 @@ class Typesetter {
   void FormFeed() {
     if (!open_) OpenPage();
     ClosePage();
+    line_ = 0;
+    column_ = 0;
   }
 
   // An image at the left edge from the top of the current line; the text
@@ -255,17 +259,24 @@ class Typesetter {
     const int x = kLeftMargin + column_ * g_.cell + glyph.left;
     if (x < 0) return;
     const int row_bytes = page.row_bytes();
+    const int shift = x & 7;
+    const int byte = x >> 3;
     for (size_t r = 0; r < glyph.rows.size(); ++r) {
       const int y = baseline - glyph.top + static_cast<int>(r);
       if (y < 0 || y >= page.height || glyph.rows[r] == 0) continue;
       unsigned char* row = page.row(y);
-      // Up to 64 pixels from x: nine bytes at most.
-      const int shift = x & 7;
-      const uint64_t bits = glyph.rows[r];
-      int b = x >> 3;
-      const uint64_t hi = bits >> shift;
-      for (int k = 0; k < 8 && b + k < row_bytes; ++k) row[b + k] |= static_cast<unsigned char>(hi >> (56 - 8 * k));
-      if (shift && b + 8 < row_bytes) row[b + 8] |= static_cast<unsigned char>(bits << (8 - shift));
+      // A glyph row is at most 56 pixels wide here (cells of 20), so after
+      // the shift it fits the eight bytes from x's byte.
+      const uint64_t bits = glyph.rows[r] >> shift;
+      if (byte + 8 <= row_bytes) {
+        uint64_t word;
+        std::memcpy(&word, row + byte, 8);
+        word |= std::endian::native == std::endian::little ? __builtin_bswap64(bits) : bits;
+        std::memcpy(row + byte, &word, 8);
+      } else {
+        for (int k = 0; byte + k < row_bytes && k < 8; ++k)
+          row[byte + k] = static_cast<unsigned char>(row[byte + k] | (bits >> (56 - 8 * k)));
+      }
     }
   }
 

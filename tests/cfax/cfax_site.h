@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,8 +32,7 @@
 #include "dos/endian.h"
 #include "flipset/cfax_file.h"
 #include "lib/list_format.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_site.h"
+#include "tests/support/pass_site.h"
 #include "tools/setup_files.h"
 
 namespace faxgate::testing {
@@ -136,25 +134,6 @@ inline ListItem MakeItem(const OutItem& o) {
   return item;
 }
 
-inline std::string ListBytes(const std::vector<ListItem>& items) {
-  ListHeader header = MakeListHeader();
-  std::string bytes(header.begin(), header.end());
-  for (const ListItem& item : items) bytes.append(item.bytes.begin(), item.bytes.end());
-  return bytes;
-}
-
-// The items of a list file's bytes (a short tail is left out).
-inline std::vector<ListItem> ParseList(const std::string& bytes) {
-  std::vector<ListItem> items;
-  for (size_t at = kListHeaderSize; at + kListItemSize <= bytes.size(); at += kListItemSize) {
-    ListItem item;
-    std::copy(bytes.begin() + static_cast<long>(at),
-              bytes.begin() + static_cast<long>(at + kListItemSize), item.bytes.begin());
-    items.push_back(item);
-  }
-  return items;
-}
-
 // A 53-byte receive record; the CSID is stored as the board stores it:
 // reversed, every character bit-reversed.
 inline unsigned char ReverseBits(unsigned char c) {
@@ -188,7 +167,7 @@ inline std::string ReceiveRecord(std::string_view stored_csid, std::string_view 
   return std::string(reinterpret_cast<char*>(r), sizeof r);
 }
 
-class CfaxSite {
+class CfaxSite : public PassSite {
  public:
   CfaxSite() {
     // The break-key cases need the default action in the programs.
@@ -208,16 +187,10 @@ class CfaxSite {
     config_ = config;
     config_.services.push_back(fax);
     WriteSetup();
-    site_.MakeDir("KVS/TRANSITLIST");
-    site_.MakeDir("KVS/OUTGOING");
-    site_.MakeDir("KVS/INCOMING");
-    site_.MakeDir("KVS/OUTTRAY");
-    site_.MakeDir("KVS/LOG");
     site_.MakeDir("CFAX/PAGES");
     InstallBoard();
   }
 
-  TempSite& site() { return site_; }
   tools::SetupConfig& config() { return config_; }
   void WriteSetup() {
     std::string error;
@@ -226,9 +199,7 @@ class CfaxSite {
 
   // A "#!/bin/sh" program at a path relative to the drive root.
   void Script(const std::string& relative, const std::string& body) {
-    site_.WriteFile(relative,
-                    "#!/bin/sh\nB='" + site_.Host("CFAX") + "'\nR='" + site_.root() + "'\n" + body);
-    chmod(site_.Host(relative).c_str(), 0755);
+    InstallProgram(relative, "#!/bin/sh\nB='" + site_.Host("CFAX") + "'\nR='" + site_.root() + "'\n" + body);
   }
 
   // The opening every stand-in shares: counts its start in $B/$P.N, logs
@@ -329,16 +300,6 @@ class CfaxSite {
     return starts;
   }
 
-  void WriteOutList(const std::vector<ListItem>& items) {
-    site_.WriteFile("KVS/TRANSITLIST/OUTLIST", ListBytes(items));
-  }
-  std::vector<ListItem> OutList() const {
-    return ParseList(site_.ReadFile("KVS/TRANSITLIST/OUTLIST"));
-  }
-  std::vector<ListItem> InList() const {
-    return ParseList(site_.ReadFile("KVS/TRANSITLIST/INLIST"));
-  }
-
   // Host files of a directory relative to the drive root, sorted by name.
   std::vector<std::string> Files(const std::string& relative) const {
     std::vector<std::string> names;
@@ -360,26 +321,13 @@ class CfaxSite {
 
   // Runs a program of the build in the gateway root.
   RunResult Run(const std::string& program, const std::vector<std::string>& args) {
-    return RunBuiltProgram(site_, program, args, run_prefix_);
+    return RunIn(program, args, run_prefix_);
   }
 
  private:
-  TempSite site_;
   tools::SetupConfig config_;
   std::string run_prefix_;
 };
-
-inline bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-// The console line of a text, as the programs show it.
-inline std::string Line(std::string_view tag, std::string_view text) {
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, "%-8s - %-68s\n", std::string(tag).c_str(),
-                std::string(text).c_str());
-  return buf;
-}
 
 }  // namespace faxgate::testing
 

@@ -12,7 +12,7 @@ namespace {
 using faxgate::ListItem;
 using faxgate::testing::CfaxSite;
 using faxgate::testing::Contains;
-using faxgate::testing::Line;
+using faxgate::testing::ConsoleLine;
 using faxgate::testing::Lines;
 using faxgate::testing::PageBytes;
 using faxgate::testing::ReceiveRecord;
@@ -76,7 +76,7 @@ class InboundRunTest : public ::testing::Test {
 TEST_F(InboundRunTest, NoReceiveLogRoutesNothing) {
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "No incoming mail to route")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "No incoming mail to route")));
   EXPECT_FALSE(site_.site().Exists("KVS/NEXTFILE"));
   EXPECT_TRUE(site_.InList().empty());
 }
@@ -100,9 +100,9 @@ TEST_F(InboundRunTest, BothMakesADcxAndQueuesThePages) {
   EXPECT_FALSE(site_.site().Exists("CFAX/INLOG.CFX"));
   EXPECT_FALSE(site_.site().Exists("CFAX/FAX0001.001"));
 
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "Routing incoming mail")));
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1 submitted for printing.")));
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 3 pages routed")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Routing incoming mail")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1 submitted for printing.")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1  document totaling 3 pages routed")));
 
   std::vector<ListItem> items = site_.InList();
   ASSERT_EQ(items.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(InboundRunTest, TwoFaxesInOneRunAndTheirSummary) {
   Records({ReceiveRecord(StoredCsid("111"), "A", 1), ReceiveRecord(" 222", "B", 4)});
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "2 documents totaling 5 pages routed")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "2 documents totaling 5 pages routed")));
   std::vector<ListItem> items = site_.InList();
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1].item_number(), 42);
@@ -183,7 +183,7 @@ TEST_F(InboundRunTest, OnePageSummary) {
   Received("ONE", 1);
   Records({ReceiveRecord(StoredCsid("5"), "ONE", 1)});
   RunResult r = Mailhub();
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 1 page routed")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1  document totaling 1 page routed")));
 }
 
 TEST_F(InboundRunTest, FaxesAreRoutedEvenWithoutAFaxService) {
@@ -238,7 +238,7 @@ TEST_F(InboundRunTest, PageThatCannotLeaveTheBoardIsNamed) {
   Records({ReceiveRecord(StoredCsid("9"), "RX", 3)});
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "ERROR : \\CFAX\\RX.003 not moved")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "ERROR : \\CFAX\\RX.003 not moved")));
   // The DCX lacks the page, so the pages that came are kept.
   EXPECT_EQ(site_.Files("KVS/INCOMING"), (std::vector<std::string>{"1.001", "1.002", "1.DCX"}));
   EXPECT_EQ(site_.InList()[0].file_list(), "INCOMING\\1.001");
@@ -257,7 +257,7 @@ TEST_F(InboundRunTest, FaxThatCannotBeQueuedGoesBackAndToTheAdministrator) {
     site.site().WriteFile("CFAX/INCOMING.CFX", ReceiveRecord(StoredCsid("9"), "RX", 3));
     RunResult r = site.Run("mailhub-cfax", {});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "Error submitting 1.002 to print queue.")));
+    EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Error submitting 1.002 to print queue.")));
     EXPECT_EQ(site.Files("KVS/OUTTRAY"), std::vector<std::string>{"1.002"});
     EXPECT_EQ(site.site().ReadFile("KVS/OUTTRAY/1.002"), "an older fax's page");
     EXPECT_EQ(site.Files("CFAX/FLIPPED1"), (std::vector<std::string>{"1.001", "1.002", "1.003"}));
@@ -307,7 +307,7 @@ TEST_F(InboundRunTest, RecordsWithBadBaseNamesAreSkipped) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* bad : {"..\\KVS\\S", "A.B", "NINECHARS", "", "*"}) {
     std::string text = std::string("Received fax with bad file name \"") + bad + "\" skipped";
-    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << bad;
+    EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text))) << bad;
     EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text)) << bad;
   }
   std::vector<ListItem> items = site_.InList();
@@ -324,10 +324,10 @@ TEST_F(InboundRunTest, ACutRecordAtTheEndOfTheLogIsNamed) {
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string text = "Receive log ends in a cut record (40 of 53 bytes): skipped";
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text)));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text)));
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
   EXPECT_EQ(site_.InList().size(), 1u);
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 1 page routed")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1  document totaling 1 page routed")));
   EXPECT_TRUE(site_.site().Exists("CFAX/CUT.001"));
   EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
 }
@@ -340,7 +340,7 @@ TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
   const char* text = "INLIST cannot be written: received faxes left in \\CFAX";
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text)));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text)));
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
   EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), record);
   EXPECT_TRUE(site_.site().Exists("CFAX/INLOG.CFX"));
@@ -364,7 +364,7 @@ TEST_F(InboundRunTest, InlistItemTheDiskCannotTakeStopsTheRouting) {
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
   const char* text = "INLIST write failed: fax 1 not announced, routing stopped";
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << r.out;
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text))) << r.out;
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
   EXPECT_TRUE(site_.InList().empty());
   // The first fax is where the message says; the second is not touched.
@@ -388,7 +388,7 @@ TEST_F(InboundRunTest, RecordsWithImpossiblePageCountsAreSkipped) {
   for (const char* bad :
        {"\"HUGE\" with bad page count 65535", "\"OVER\" with bad page count 1000"}) {
     std::string text = std::string("Received fax ") + bad + " skipped";
-    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << bad;
+    EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text))) << bad;
     EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text)) << bad;
   }
   EXPECT_FALSE(Contains(r.out, "not moved"));
@@ -398,7 +398,7 @@ TEST_F(InboundRunTest, RecordsWithImpossiblePageCountsAreSkipped) {
   EXPECT_EQ(site_.Files("KVS/OUTTRAY").size(), 999u);
   EXPECT_TRUE(site_.site().Exists("KVS/OUTTRAY/1.999"));
   EXPECT_EQ(site_.site().ReadFile("KVS/NEXTFILE"), "2");
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "1  document totaling 999 pages routed")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1  document totaling 999 pages routed")));
 }
 
 TEST_F(InboundRunTest, MissingIncomingAndOuttrayAreCreated) {
@@ -433,7 +433,7 @@ TEST_F(InboundRunTest, IncomingThatCannotBeADirectoryRoutesNothing) {
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
   const char* text = "INCOMING cannot be created: received faxes left in \\CFAX";
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text))) << r.out;
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text))) << r.out;
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
   EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), record);
   EXPECT_TRUE(site_.site().Exists("CFAX/INLOG.CFX"));

@@ -13,7 +13,7 @@ namespace {
 using faxgate::ListItem;
 using faxgate::testing::CfaxSite;
 using faxgate::testing::Contains;
-using faxgate::testing::Line;
+using faxgate::testing::ConsoleLine;
 using faxgate::testing::Lines;
 using faxgate::testing::MakeItem;
 using faxgate::testing::OutItem;
@@ -37,9 +37,9 @@ TEST_F(OutboundRunTest, MissingOutlistIsCreatedEmptyAndOutgoingCleared) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(site_.site().ReadFile("KVS/TRANSITLIST/OUTLIST"), faxgate::testing::ListBytes({}));
   EXPECT_TRUE(site_.Files("KVS/OUTGOING").empty());
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "Waiting for incoming")));
-  EXPECT_EQ(r.out.substr(r.out.size() - Line("MAILHUB", "End execution").size()),
-            Line("MAILHUB", "End execution"));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Waiting for incoming")));
+  EXPECT_EQ(r.out.substr(r.out.size() - ConsoleLine("MAILHUB", "End execution").size()),
+            ConsoleLine("MAILHUB", "End execution"));
   EXPECT_EQ(r.err, "MAILHUB  - Version 2.3  faxgate LAN mail fax gateway\n");
 }
 
@@ -187,8 +187,8 @@ TEST_F(OutboundRunTest, TextAndPictureWithCoverPageMakeOneJob) {
                        std::regex(std::string("Confirmed to Hans Muster at 01 234  56\t78 on ") +
                                   kDateRe + "\\. \\|  4 pages sent in [0-9]+ seconds\\.")))
       << items[0].notice_text();
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "Converting  DOCS\\0042.TXT ")));
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", "Sending mail when line is clear")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Converting  DOCS\\0042.TXT ")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Sending mail when line is clear")));
   EXPECT_TRUE(Contains(r.out,
                        "MAILHUB  - Confirmed from (Anna Berg) ANNA@HQ to Hans Muster at "
                        "01 234  56\t78.\n   4 pages sent in "));
@@ -437,7 +437,7 @@ TEST_F(OutboundRunTest, OutlistThatCannotBeRewrittenSendsNothing) {
   EXPECT_EQ(site_.site().ReadFile("KVS/TRANSITLIST/OUTLIST"), before);
   EXPECT_TRUE(site_.Starts("CFAXSEND").empty());
   const char* text = "OUTLIST cannot be rewritten: no fax sent in this run";
-  EXPECT_TRUE(Contains(r.out, Line("MAILHUB", text)));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text)));
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
 }
 
@@ -475,10 +475,10 @@ TEST_F(OutboundRunTest, FullDiskUnderTheNewOutlistStopsTheSending) {
     }
     RunResult r = site.Run("mailhub-cfax", {});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Count(r.out, Line("MAILHUB", "Sending mail when line is clear")), c.sends);
+    EXPECT_EQ(Count(r.out, ConsoleLine("MAILHUB", "Sending mail when line is clear")), c.sends);
     EXPECT_EQ(site.site().ReadFile("KVS/TRANSITLIST/OUTLIST"), before);
     EXPECT_FALSE(site.site().Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
-    EXPECT_TRUE(Contains(r.out, Line("MAILHUB", c.text)));
+    EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", c.text)));
     EXPECT_TRUE(Contains(site.site().ReadFile("KVS/LOG/TRACE.LOG"), c.text));
   }
 }

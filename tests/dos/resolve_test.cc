@@ -40,21 +40,22 @@ TEST(DrivesTest, CurrentDriveAndDirectoryComeFromTheWorkingDirectory) {
   EXPECT_EQ(Absolute("OUT\\A.TIF"), "C:\\GATE\\WORK\\OUT\\A.TIF");
 }
 
-TEST(DrivesTest, WithoutAnyDriveVariableCIsTheHostRoot) {
+TEST(DrivesTest, WithoutAnyDriveVariableThereIsNoDrive) {
   TempSite site;
   unsetenv("FAXGATE_DRIVE_C");
   LoadDriveTable();
-  EXPECT_EQ(DriveRoot(2), "/");
-  EXPECT_FALSE(DriveConfigured(3));
-  EXPECT_EQ(CurrentDrive(), 2);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  std::string dir;
-  ASSERT_TRUE(CurrentDirectory(2, &dir));
-  std::string expected = std::string(cwd + 1);
-  for (char& c : expected)
-    if (c == '/') c = '\\';
-  EXPECT_EQ(dir, expected);
+  EXPECT_FALSE(AnyDriveConfigured());
+  for (int d = 0; d < kDriveCount; ++d) EXPECT_FALSE(DriveConfigured(d)) << d;
+  EXPECT_EQ(DriveRoot(2), "");
+  EXPECT_EQ(CurrentDrive(), -1);
+  std::string host;
+  EXPECT_FALSE(ToHostPath("\\FAXGATE.WDG", &host));
+  EXPECT_FALSE(ToHostPath("C:\\FAXGATE.WDG", &host));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(InitPlatform("mailhub"), -1);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("mailhub: no drive is set", 0), 0u) << err;
+  EXPECT_NE(err.find("set FAXGATE_DRIVE_C to"), std::string::npos) << err;
 }
 
 TEST(DrivesTest, TheDeepestOfNestedRootsIsTheCurrentDrive) {

@@ -151,5 +151,46 @@ TEST(DcxTable, ReadFromAFile) {
   EXPECT_EQ(phclose(h), 0);
 }
 
+// The compact table: as many entries as pages, the end mark, then page 1.
+TEST(DcxCompactTable, EncodesOffsetsBehindTheEndMark) {
+  const std::vector<uint32_t> sizes = {10, 3, 7};
+  Bytes table = EncodeCompactDcxTable(sizes);
+  EXPECT_EQ(table, (Bytes{0xB1, 0x68, 0xDE, 0x3A, 20, 0, 0, 0, 30, 0, 0, 0, 33, 0, 0, 0, 0, 0, 0, 0}));
+  std::vector<uint32_t> offsets;
+  ASSERT_EQ(DecodeCompactDcxTable(table, 20 + 10 + 3 + 7, 999, &offsets), DcxTableCheck::kOk);
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{20, 30, 33}));
+  EXPECT_EQ(EncodeCompactDcxTable({}), (Bytes{0xB1, 0x68, 0xDE, 0x3A, 0, 0, 0, 0}));
+}
+
+TEST(DcxCompactTable, DecodeRejectsWhatIsNotSound) {
+  auto words = [](std::initializer_list<uint32_t> w) {
+    Bytes b(4 * w.size());
+    size_t i = 0;
+    for (uint32_t v : w) dos::EncodeU32(b.data() + 4 * i++, v);
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    int64_t size;
+    int max_pages;
+    DcxTableCheck check;
+  } cases[] = {
+      {"sound", words({kDcxMagic, 16, 20, 0}), 30, 999, DcxTableCheck::kOk},
+      {"no magic", words({kDcxMagic + 1, 16, 20, 0}), 30, 999, DcxTableCheck::kNotDcx},
+      {"cut before the end mark", words({kDcxMagic, 16, 20}), 30, 999, DcxTableCheck::kNotDcx},
+      {"too short for a magic", Bytes{0xB1, 0x68}, 2, 999, DcxTableCheck::kNotDcx},
+      {"more pages than the cap", words({kDcxMagic, 16, 20, 0}), 30, 1, DcxTableCheck::kTooManyPages},
+      {"as many pages as the cap", words({kDcxMagic, 12, 0}), 30, 1, DcxTableCheck::kOk},
+      {"page inside the table", words({kDcxMagic, 12, 20, 0}), 30, 999, DcxTableCheck::kDamagedPage},
+      {"pages backwards", words({kDcxMagic, 20, 16, 0}), 30, 999, DcxTableCheck::kDamagedPage},
+      {"page past the end", words({kDcxMagic, 16, 30, 0}), 30, 999, DcxTableCheck::kDamagedPage},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> offsets;
+    EXPECT_EQ(DecodeCompactDcxTable(c.bytes, c.size, c.max_pages, &offsets), c.check) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace flipset

@@ -107,15 +107,25 @@ TEST_F(ChildRunnerTest, MissingProgramReturnsMinusOneAndStartsNothing) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(ChildRunnerTest, ProgramThatCannotBeStartedEndsTheRunWithThree) {
+TEST_F(ChildRunnerTest, ProgramThatCannotBeStartedStopsEveryLaterStart) {
   g_.Write("GAMMA/BROKEN.EXE", "not a program");  // no run bit
-  EXPECT_EXIT(RunProgram("\\GAMMA\\BROKEN.EXE", {}), ::testing::ExitedWithCode(3),
-              "^ERROR: Permission denied");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunProgram("\\GAMMA\\BROKEN.EXE", {}), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("ERROR: Permission denied\n", 0), 0u);
+  EXPECT_TRUE(ProgramStartFailed());
+  // The run is to end: nothing more is started.
+  EXPECT_EQ(RunProgram("\\GAMMA\\ECHO.EXE", {"x"}), -1);
+  EXPECT_TRUE(g_.Calls().empty());
+
   RunnerSettings s;
   s.start_failure_prefix = "ERROR: FAXP returned error = -1, check printer status.: ";
   SetRunnerSettings(s);
-  EXPECT_EXIT(RunProgram("\\GAMMA\\BROKEN.EXE", {}), ::testing::ExitedWithCode(3),
-              "^ERROR: FAXP returned error = -1, check printer status.: Permission denied");
+  EXPECT_FALSE(ProgramStartFailed());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunProgram("\\GAMMA\\BROKEN.EXE", {}), -1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind(
+                "ERROR: FAXP returned error = -1, check printer status.: Permission denied\n", 0),
+            0u);
 }
 
 TEST_F(ChildRunnerTest, GclStatusComesFromTheErrorCodeLog) {

@@ -6,7 +6,6 @@
 #define FAXGATE_TESTS_GAMMALINK_GAMMALINK_SITE_H_
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,8 +17,7 @@
 #include <vector>
 
 #include "lib/list_format.h"
-#include "tests/support/program_run.h"
-#include "tests/support/temp_site.h"
+#include "tests/support/pass_site.h"
 #include "tools/list_tool.h"
 #include "tools/setup_files.h"
 #include "tools/setup_text.h"
@@ -93,14 +91,9 @@ rc=0; [ -f "$B/FAXP.RC" ] && rc=$(cat "$B/FAXP.RC")
 exit $rc
 )SH";
 
-class GammaSite {
+class GammaSite : public PassSite {
  public:
   GammaSite() {
-    site_.MakeDir("KVS/TRANSITLIST");
-    site_.MakeDir("KVS/OUTGOING");
-    site_.MakeDir("KVS/INCOMING");
-    site_.MakeDir("KVS/OUTTRAY");
-    site_.MakeDir("KVS/LOG");
     site_.MakeDir("BOARD");
     for (const char* p : {"FAXC.EXE", "FAXW.EXE", "FAXPCL.EXE", "FAXPS.EXE", "FAXE.EXE",
                           "FAXA.EXE", "FAXV.EXE"}) {
@@ -111,13 +104,9 @@ class GammaSite {
     InstallStandIn("FAXP.EXE", kFaxpBody);
   }
 
-  TempSite& site() { return site_; }
-
   // A stand-in at \GAMMA\<name> running body after the recording head.
   void InstallStandIn(const std::string& name, std::string_view body) {
-    std::string rel = "GAMMA/" + name;
-    site_.WriteFile(rel, std::string(kStandInHead) + std::string(body));
-    chmod(site_.Host(rel).c_str(), 0755);
+    InstallProgram("GAMMA/" + name, std::string(kStandInHead) + std::string(body));
   }
   void RemoveStandIn(const std::string& name) { std::remove(site_.Host("GAMMA/" + name).c_str()); }
 
@@ -177,29 +166,6 @@ class GammaSite {
     ASSERT_EQ(tools::WriteSetupFiles(config, &error), 0) << error;
   }
 
-  // A list file holding a new header and the items.
-  void WriteList(const std::string& rel, const std::vector<ListItem>& items) {
-    ListHeader h = MakeListHeader();
-    std::string bytes(reinterpret_cast<const char*>(h.data()), h.size());
-    for (const ListItem& i : items) bytes.append(reinterpret_cast<const char*>(i.bytes.data()), i.bytes.size());
-    site_.WriteFile(rel, bytes);
-  }
-  void WriteOutlist(const std::vector<ListItem>& items) { WriteList("KVS/TRANSITLIST/OUTLIST", items); }
-
-  // The items of a list file (its header skipped).
-  std::vector<ListItem> ReadList(const std::string& rel) const {
-    std::string bytes = site_.ReadFile(rel);
-    std::vector<ListItem> items;
-    for (size_t at = kListHeaderSize; at + kListItemSize <= bytes.size(); at += kListItemSize) {
-      ListItem item;
-      std::copy(bytes.begin() + at, bytes.begin() + at + kListItemSize, item.bytes.begin());
-      items.push_back(item);
-    }
-    return items;
-  }
-  std::vector<ListItem> Outlist() const { return ReadList("KVS/TRANSITLIST/OUTLIST"); }
-  std::vector<ListItem> Inlist() const { return ReadList("KVS/TRANSITLIST/INLIST"); }
-
   // A pending FAX item, due now.
   static ListItem FaxItem(int16_t number, const std::string& files, const std::string& options = "P0") {
     tools::AddRequest r;
@@ -213,31 +179,15 @@ class GammaSite {
     return tools::MakeOutboundItem(r, number, std::time(nullptr));
   }
 
-  // Runs a program of the build in the gateway root.
-  // shell_prefix runs first in the same shell (limits, traps).
   RunResult Run(const std::string& program, const std::vector<std::string>& args,
                 const std::string& shell_prefix = "") {
-    return RunBuiltProgram(site_, program, args, shell_prefix);
+    return RunIn(program, args, shell_prefix);
   }
   RunResult Mailhub(const std::vector<std::string>& args = {}, const std::string& shell_prefix = "") {
     return Run("mailhub-gammalink", args, shell_prefix);
   }
   RunResult Outtray(const std::vector<std::string>& args = {}) { return Run("outtray", args); }
-
-  std::string Read(const std::string& rel) const { return site_.ReadFile(rel); }
-  bool Exists(const std::string& rel) const { return site_.Exists(rel); }
-  void Write(const std::string& rel, std::string_view bytes) { site_.WriteFile(rel, bytes); }
-
- private:
-  TempSite site_;
 };
-
-// A console line as ShowMessage prints it.
-inline std::string ConsoleLine(const std::string& tag, const std::string& text) {
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, "%-8s - %-68s\n", tag.c_str(), text.c_str());
-  return buf;
-}
 
 }  // namespace faxgate::testing
 

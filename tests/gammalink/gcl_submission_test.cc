@@ -41,11 +41,11 @@ class SubmissionTest : public ::testing::Test {
 };
 
 TEST_F(SubmissionTest, DueItemIsSubmittedWithItsJobScript) {
-  g_.WriteOutlist({GammaSite::FaxItem(17, "A.TXT", "P0U")});
+  g_.WriteOutList({GammaSite::FaxItem(17, "A.TXT", "P0U")});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0) << r.out;
 
-  std::vector<ListItem> items = g_.Outlist();
+  std::vector<ListItem> items = g_.OutList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].status(), kStatusSubmitted);
   EXPECT_EQ(items[0].event_number(), 17);
@@ -117,7 +117,7 @@ TEST_F(SubmissionTest, ScriptLinesFollowOptionsSwitchesAndSite) {
     ListItem item = GammaSite::FaxItem(4, "A.TXT", c.options);
     item.set_text(kFaxNumberField, c.fax_number);
     item.set_text(kRecipientField, c.recipient);
-    g.WriteOutlist({item});
+    g.WriteOutList({item});
     RunResult r = g.Mailhub(c.args);
     ASSERT_EQ(r.status, 0) << c.what;
     Words expected = c.head;
@@ -129,7 +129,7 @@ TEST_F(SubmissionTest, ScriptLinesFollowOptionsSwitchesAndSite) {
     if (c.patch) expected = Join({expected, {"RUN PATCH.GCL"}, kCheckLines});
     expected = Join({expected, {c.dial}, kCheckLines, {"EXIT"}});
     EXPECT_EQ(g.Read("BOARD/SCRIPT1.CMD"), Script(expected)) << c.what;
-    std::vector<ListItem> items = g.Outlist();
+    std::vector<ListItem> items = g.OutList();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].status(), kStatusSubmitted) << c.what;
     EXPECT_EQ(items[0].attempts_left(), c.attempts_left) << c.what;
@@ -141,10 +141,10 @@ TEST_F(SubmissionTest, DialStringLongerThan21IsRejectedBeforeAnyConversion) {
   too_long.set_text(kFaxNumberField, "1234 5678 9012 3456 789 0");  // "0," and 20 digits
   ListItem just_fits = GammaSite::FaxItem(6, "A.TXT", "P0");
   just_fits.set_text(kFaxNumberField, "1234567890123456789");  // "0," and 19 digits
-  g_.WriteOutlist({too_long, just_fits});
+  g_.WriteOutList({too_long, just_fits});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
-  std::vector<ListItem> items = g_.Outlist();
+  std::vector<ListItem> items = g_.OutList();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].status(), kStatusRejected);
   EXPECT_EQ(items[0].attempts_left(), 0);
@@ -172,10 +172,10 @@ TEST_F(SubmissionTest, ConversionErrorRejectsTheItemAndDeletesItsFiles) {
     g.Write("KVS/C.PS", "ps");
     g.Board("C.PS.RC", "6");
     g.Write("KVS/OUTGOING/F009P001.TIF", "another job");
-    g.WriteOutlist({GammaSite::FaxItem(8, c.files, "P1")});
+    g.WriteOutList({GammaSite::FaxItem(8, c.files, "P1")});
     RunResult r = g.Mailhub();
     ASSERT_EQ(r.status, 0);
-    std::vector<ListItem> items = g.Outlist();
+    std::vector<ListItem> items = g.OutList();
     ASSERT_EQ(items.size(), 1u);
     const std::string notice = "Attached file conversion error " + std::to_string(c.code);
     EXPECT_EQ(items[0].status(), kStatusRejected) << c.files;
@@ -196,10 +196,10 @@ TEST_F(SubmissionTest, ConversionErrorRejectsTheItemAndDeletesItsFiles) {
 TEST_F(SubmissionTest, InterpreterFailureRejectsWithTheBoardsReason) {
   g_.Board("GCL.RC", "255");
   g_.Board("GCL.ERRCODE", "Current status: 3912\r\n");
-  g_.WriteOutlist({GammaSite::FaxItem(9, "A.TXT", "P0")});
+  g_.WriteOutList({GammaSite::FaxItem(9, "A.TXT", "P0")});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
-  std::vector<ListItem> items = g_.Outlist();
+  std::vector<ListItem> items = g_.OutList();
   ASSERT_EQ(items.size(), 1u);
   const std::string reason = "Error 3912 - No answer,busy or incorrect phone number";
   EXPECT_EQ(items[0].status(), kStatusRejected);

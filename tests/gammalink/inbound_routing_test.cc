@@ -93,7 +93,7 @@ TEST_F(InboundTest, ThreePagesForBothBecomeOneDcxAndPrintQueuePages) {
   }
   EXPECT_EQ(g_.Read("KVS/NEXTFILE"), "2");
 
-  std::vector<ListItem> items = g_.Inlist();
+  std::vector<ListItem> items = g_.InList();
   ASSERT_EQ(items.size(), 1u);
   const ListItem& item = items[0];
   EXPECT_EQ(item.item_number(), 1);
@@ -138,7 +138,7 @@ TEST_F(InboundTest, KeptTiffPagesAreAnnouncedTenPerItem) {
     g.Board("Q2.GFQ", Queue({r}));
     ASSERT_EQ(g.Mailhub({"/t"}).status, 0);
     EXPECT_TRUE(g.CallsOf("FAXC.EXE").empty());
-    std::vector<ListItem> items = g.Inlist();
+    std::vector<ListItem> items = g.InList();
     ASSERT_EQ(items.size(), c.items.size());
     for (size_t i = 0; i < items.size(); ++i) {
       EXPECT_EQ(items[i].item_number(), static_cast<int>(i + 1));
@@ -182,7 +182,7 @@ TEST_F(InboundTest, RoutingSettingDecidesPrintPagesAndItems) {
       EXPECT_EQ(g.Exists(Name("KVS/OUTTRAY/A%03dP%03d.TIF", 9, p)), c.printed) << c.routing;
       EXPECT_FALSE(g.Exists(Name("GAMMA/RECV/A%03dP%03d.TIF", 9, p))) << c.routing;
     }
-    std::vector<ListItem> items = g.Inlist();
+    std::vector<ListItem> items = g.InList();
     ASSERT_EQ(items.size(), c.items) << c.routing;
     if (!items.empty()) {
       EXPECT_EQ(items[0].notice_text(), "3 page fax received from unknown CSID");
@@ -232,7 +232,7 @@ TEST_F(InboundTest, FaxFindsNoLocalNumberWhenEveryOneHoldsAnEarlierFax) {
   g_.Board("Q2.GFQ", Queue({Received(5, 1)}));
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
-  EXPECT_TRUE(g_.Inlist().empty());
+  EXPECT_TRUE(g_.InList().empty());
   EXPECT_TRUE(g_.CallsOf("FAXC.EXE").empty());
   EXPECT_EQ(g_.Read("GAMMA/RECV/A005P001.TIF"), PageContent(5, 1));
   EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A005P001.TIF"));
@@ -251,7 +251,7 @@ TEST_F(InboundTest, FailedDcxLeavesSinglePagesAndErrorsAreNamed) {
   RunResult run = g_.Mailhub();
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(g_.CallsOf("FAXC.EXE").size(), 1u);
-  std::vector<ListItem> items = g_.Inlist();
+  std::vector<ListItem> items = g_.InList();
   ASSERT_EQ(items.size(), 1u);
   std::string s1 = std::to_string(PageContent(11, 1).size());
   std::string s2 = std::to_string(PageContent(11, 2).size());
@@ -270,7 +270,7 @@ TEST_F(InboundTest, PcxPagesAnEarlierFaxLeftDoNotJoinTheDcx) {
   g_.Board("Q2.GFQ", Queue({Received(8, 2)}));
   g_.Board("A002P001.TIF.PAGES", "2");
   ASSERT_EQ(g_.Mailhub().status, 0);
-  std::vector<ListItem> items = g_.Inlist();
+  std::vector<ListItem> items = g_.InList();
   ASSERT_EQ(items.size(), 1u);
   std::string file = items[0].file_list();
   std::string dcx = g_.Read("KVS/INCOMING/" + file.substr(std::string("INCOMING\\").size()));
@@ -288,7 +288,7 @@ TEST_F(InboundTest, PageCopiesStayWhenTheDcxLacksPages) {
   ASSERT_EQ(g_.Mailhub().status, 0);
   EXPECT_EQ(g_.Read("KVS/INCOMING/A002P002.DCX"), PageContent(13, 2));
   EXPECT_EQ(g_.Read("KVS/INCOMING/A002P003.DCX"), PageContent(13, 3));
-  ASSERT_EQ(g_.Inlist().size(), 1u);
+  ASSERT_EQ(g_.InList().size(), 1u);
 }
 
 TEST_F(InboundTest, FaxOfMoreThan51PagesIsAnnouncedAsSinglePages) {
@@ -297,7 +297,7 @@ TEST_F(InboundTest, FaxOfMoreThan51PagesIsAnnouncedAsSinglePages) {
   ASSERT_EQ(g_.Mailhub().status, 0);
   EXPECT_FALSE(g_.Exists("KVS/INCOMING/A002P001.PCX"));
   EXPECT_FALSE(g_.Exists("KVS/INCOMING/A002P052.PCX"));
-  std::vector<ListItem> items = g_.Inlist();
+  std::vector<ListItem> items = g_.InList();
   ASSERT_EQ(items.size(), 6u);
   EXPECT_NE(items[5].notice_text().find("|  This message contains only pages 51 thru 52"), std::string::npos);
   // Page 1 is still the board's page, not a DCX file.
@@ -312,7 +312,7 @@ TEST_F(InboundTest, SameSizedPagesKeepTheirInboundNames) {
   g_.Write("GAMMA/RECV/B001P002.TIF", "size");
   g_.Board("Q2.GFQ", Queue({r}));
   ASSERT_EQ(g_.Mailhub({"/t"}).status, 0);
-  std::vector<ListItem> items = g_.Inlist();
+  std::vector<ListItem> items = g_.InList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].file_list(), "INCOMING\\4.DCX,INCOMING\\B002P002.DCX");
   EXPECT_EQ(g_.Read("KVS/INCOMING/B002P002.DCX"), "size");
@@ -335,7 +335,7 @@ TEST_F(InboundTest, RecordsThatNameNoBoardPageAreSkipped) {
   g_.Board("Q2.GFQ", Queue(records));
   RunResult r = g_.Mailhub({"/t"});
   ASSERT_EQ(r.status, 0);
-  std::vector<ListItem> items = g_.Inlist();
+  std::vector<ListItem> items = g_.InList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].file_list(), "INCOMING\\" + std::to_string(PageContent(22, 1).size()) + ".DCX");
   EXPECT_TRUE(g_.Exists("GAMMA/RECV/A021P001.TIF"));
@@ -362,7 +362,7 @@ TEST_F(InboundTest, RecordsOfMoreThan999PagesAreSkipped) {
     g.Board("Q2.GFQ", Queue({bad, good}));
     RunResult r = g.Mailhub({"/t"});
     ASSERT_EQ(r.status, 0);
-    std::vector<ListItem> items = g.Inlist();
+    std::vector<ListItem> items = g.InList();
     ASSERT_EQ(items.size(), 1u) << pages;
     EXPECT_EQ(items[0].file_list(), "INCOMING\\4.DCX");
     EXPECT_EQ(items[0].notice_text(), "1 page fax received from unknown CSID");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gammalink/queue_record_format.h"
 #include "tests/gammalink/gammalink_site.h"
 
 namespace faxgate::testing {
@@ -41,7 +42,7 @@ TEST(PassDriverTest, SwitchesPrintTheirStartLinesAndBannerGoesToStderr) {
 TEST(PassDriverTest, EmptyOutlistIsRewrittenAsHeaderOnly) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());
-  g.WriteOutlist({});
+  g.WriteOutList({});
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(r.out.size() - 80), ConsoleLine("MAILHUB", "End execution."));
@@ -65,11 +66,11 @@ TEST(PassDriverTest, ItemsThePassDoesNotTakeAreWrittenBackByteForByte) {
   later.set_due_time(static_cast<int32_t>(std::time(nullptr) + 3600));
   ListItem sent = GammaSite::FaxItem(4, "A.TXT");
   sent.set_status(kStatusSent);
-  g.WriteOutlist({ems, no_attempts, later, sent});
+  g.WriteOutList({ems, no_attempts, later, sent});
 
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 0);
-  std::vector<ListItem> items = g.Outlist();
+  std::vector<ListItem> items = g.OutList();
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].bytes, ems.bytes);
   EXPECT_EQ(items[1].bytes, no_attempts.bytes);
@@ -101,7 +102,7 @@ TEST(PassDriverTest, NoFaxServiceEndsWith255AndLeavesOutlistAlone) {
   config.services[0].service_class = 0;
   g.WriteSetup(config);
   ListItem item = GammaSite::FaxItem(1, "A.TXT");
-  g.WriteOutlist({item});
+  g.WriteOutList({item});
   std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 255);
@@ -128,7 +129,7 @@ TEST(PassDriverTest, WatchdogIsArmedAgainBeforeEveryProgram) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());
   g.Write("KVS/A.TXT", "a");
-  g.WriteOutlist({GammaSite::FaxItem(1, "A.TXT", "P0")});
+  g.WriteOutList({GammaSite::FaxItem(1, "A.TXT", "P0")});
   // Every queue copier takes the alarm state away; the interpreter, started
   // after them, must find it set again.
   g.InstallStandIn("GFQFLUSH.EXE", std::string("rm -f \"$FAXGATE_DRIVE_C/FAXGATE.WDG\"\n") + kGfqflushBody);
@@ -152,7 +153,7 @@ TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
     items.push_back(ems);
   }
   items.push_back(GammaSite::FaxItem(41, "A.TXT", "P0"));  // behind the failed write
-  g.WriteOutlist(items);
+  g.WriteOutList(items);
   std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
   ASSERT_GT(before.size(), 60000u);
   // Files of the pass may grow to 50 blocks of 512 bytes: the replacement
@@ -168,6 +169,69 @@ TEST(PassDriverTest, ReplacementThatCannotBeWrittenKeepsTheOldOutlist) {
   auto gcl = g.CallsOf("GCL.EXE");
   EXPECT_EQ(gcl.size(), 1u);
   EXPECT_EQ(g.Read("BOARD/SCRIPT1.CMD").find("NOTIFY 41"), std::string::npos);
+}
+
+TEST(PassDriverTest, BoardProgramThatCannotStartEndsTheRunWithThree) {
+  // The queue copier fails before OUTLIST is read, the interpreter while an
+  // item is worked on: either way the run ends there and OUTLIST stays.
+  for (const char* program : {"GFQFLUSH.EXE", "GCL.EXE"}) {
+    SCOPED_TRACE(program);
+    GammaSite g;
+    g.WriteSetup(GammaSite::DefaultSetup());
+    g.Write("KVS/A.TXT", "attachment a\n");
+    g.WriteOutList({GammaSite::FaxItem(1, "A.TXT"), GammaSite::FaxItem(2, "A.TXT")});
+    const std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
+    g.RemoveStandIn(program);
+    g.Write(std::string("GAMMA/") + program, "not a program");  // no run bit
+    RunResult r = g.Mailhub();
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("ERROR: Permission denied\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("End execution."), std::string::npos) << r.out;
+    EXPECT_EQ(g.Read("KVS/TRANSITLIST/OUTLIST"), before);
+    EXPECT_FALSE(g.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+    // No item was given a notice of a failure that was not its own.
+    EXPECT_EQ(g.Read("KVS/LOG/TRACE.LOG").find("JSMITH"), std::string::npos);
+    EXPECT_TRUE(g.CallsOf("GCL.EXE").empty());
+  }
+}
+
+// The disk is full from the start: the replacement OUTLIST cannot take its
+// header, so the queues whose records only that list could keep are left
+// with the board.
+TEST(PassDriverTest, ReplacementThatCannotTakeItsHeaderLeavesTheQueuesAlone) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.WriteOutList({GammaSite::FaxItem(1, "A.TXT")});
+  const std::string before = g.Read("KVS/TRANSITLIST/OUTLIST");
+  g.Board("Q3.GFQ", std::string(516, '\0'));
+  // (The console cannot take a line either.)
+  RunResult r = g.Mailhub({}, "trap '' XFSZ; ulimit -f 0; ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(g.Read("KVS/TRANSITLIST/OUTLIST"), before);
+  EXPECT_FALSE(g.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
+  // The Sent flush purges what it copies: it did not run.
+  EXPECT_TRUE(g.Exists("BOARD/Q3.GFQ"));
+}
+
+// INLIST takes its header but not the item of a received fax: the fax is
+// named, and its page stays in INCOMING.
+TEST(PassDriverTest, InboundItemInlistDoesNotTakeIsNamed) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
+  gammalink::QueueRecord record;
+  record.set_user("PALLEX");
+  record.set_received_file("C:\\GAMMA\\RECV\\A007P001.TIF");
+  record.set_pages_received(1);
+  g.Write("GAMMA/RECV/A007P001.TIF", "fax 7 page 1");
+  g.Board("Q2.GFQ", std::string(record.bytes.begin(), record.bytes.end()));
+  RunResult r = g.Mailhub({"/t"}, "trap '' XFSZ; ulimit -f 2; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "INLIST write failed: INCOMING\\12.DCX kept in INCOMING, not "
+                                                     "announced")))
+      << r.out;
+  EXPECT_TRUE(g.InList().empty());
+  EXPECT_EQ(g.Read("KVS/INCOMING/12.DCX"), "fax 7 page 1");
 }
 
 }  // namespace

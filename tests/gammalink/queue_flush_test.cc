@@ -48,10 +48,10 @@ ListItem SubmittedItem(int16_t number, int16_t attempts_left) {
 // back byte for byte as it was.
 RunResult PassKeepingItemSubmitted(GammaSite& g, const std::string& label) {
   const ListItem submitted = SubmittedItem(17, 3);
-  g.WriteOutlist({submitted});
+  g.WriteOutList({submitted});
   RunResult r = g.Mailhub();
   EXPECT_EQ(r.status, 0) << label;
-  std::vector<ListItem> items = g.Outlist();
+  std::vector<ListItem> items = g.OutList();
   EXPECT_EQ(items.size(), 1u) << label;
   if (!items.empty()) {
     EXPECT_EQ(items[0].bytes, submitted.bytes) << label;
@@ -77,7 +77,7 @@ class QueueFlushTest : public ::testing::Test {
     g_.Write("KVS/OUTGOING/F001P002.TIF", "page");
   }
   ListItem Only() {
-    std::vector<ListItem> items = g_.Outlist();
+    std::vector<ListItem> items = g_.OutList();
     EXPECT_EQ(items.size(), 1u);
     return items.empty() ? ListItem() : items[0];
   }
@@ -87,7 +87,7 @@ class QueueFlushTest : public ::testing::Test {
 TEST_F(QueueFlushTest, FourFlushesInOrderAfterStaleCopiesAreDeleted) {
   g_.Write("KVS/SENT.GFQ", Queue({JobRecord(17, 0)}));  // an earlier pass's copy
   g_.Board("Q3.NOFILE", "");
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   RunResult r = g_.Mailhub({"/d"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(g_.CallsOf("GFQFLUSH.EXE"),
@@ -117,7 +117,7 @@ TEST_F(QueueFlushTest, FourFlushesInOrderAfterStaleCopiesAreDeleted) {
 
 TEST_F(QueueFlushTest, ConfirmedJobIsSentAndItsFilesDeleted) {
   g_.Board("Q3.GFQ", Queue({JobRecord(17, 0)}));
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
   ListItem item = Only();
@@ -147,10 +147,10 @@ TEST_F(QueueFlushTest, SubmittedInOnePassConfirmedInTheNext) {
   g.Write("KVS/A.TXT", "attachment a\n");
   g.Write("KVS/B.PS", "ps");
   g.Board("B.PS.PAGES", "2");
-  g.WriteList("KVS/TRANSITLIST/INLIST", {});
-  g.WriteOutlist({GammaSite::FaxItem(21, "A.TXT,B.PS", "")});
+  g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
+  g.WriteOutList({GammaSite::FaxItem(21, "A.TXT,B.PS", "")});
   ASSERT_EQ(g.Mailhub().status, 0);
-  ListItem submitted = g.Outlist()[0];
+  ListItem submitted = g.OutList()[0];
   ASSERT_EQ(submitted.status(), kStatusSubmitted);
   ASSERT_EQ(submitted.event_number(), 21);
   for (const char* f : {"WP000001.LST", "F001P001.TIF", "F002P001.TIF", "F003P001.TIF", "F003P002.TIF"}) {
@@ -166,7 +166,7 @@ TEST_F(QueueFlushTest, SubmittedInOnePassConfirmedInTheNext) {
   g.ClearCalls();
   RunResult r = g.Mailhub();
   ASSERT_EQ(r.status, 0);
-  ListItem done = g.Outlist()[0];
+  ListItem done = g.OutList()[0];
   EXPECT_EQ(done.status(), kStatusSent);
   EXPECT_EQ(done.attempts_left(), 0);
   EXPECT_EQ(done.event_number(), 21);
@@ -176,7 +176,7 @@ TEST_F(QueueFlushTest, SubmittedInOnePassConfirmedInTheNext) {
   for (const char* f : {"WP000001.LST", "F001P001.TIF", "F002P001.TIF", "F003P001.TIF", "F003P002.TIF"}) {
     EXPECT_FALSE(g.Exists(std::string("KVS/OUTGOING/") + f)) << f;
   }
-  EXPECT_TRUE(g.Inlist().empty());
+  EXPECT_TRUE(g.InList().empty());
 }
 
 TEST_F(QueueFlushTest, AttemptsCountedByTheBoardOrTheGateway) {
@@ -195,15 +195,15 @@ TEST_F(QueueFlushTest, AttemptsCountedByTheBoardOrTheGateway) {
     QueueRecord rec = JobRecord(17, 0);
     rec.set_retry_count(c.retry);
     g.Board("Q3.GFQ", Queue({rec}));
-    g.WriteOutlist({SubmittedItem(17, c.left)});
+    g.WriteOutList({SubmittedItem(17, c.left)});
     ASSERT_EQ(g.Mailhub().status, 0);
-    EXPECT_NE(g.Outlist()[0].notice_text().find(c.attempts), std::string::npos) << g.Outlist()[0].notice_text();
+    EXPECT_NE(g.OutList()[0].notice_text().find(c.attempts), std::string::npos) << g.OutList()[0].notice_text();
   }
 }
 
 TEST_F(QueueFlushTest, FailedAttemptIsTriedAgainInTheSamePass) {
   g_.Board("Q3.GFQ", Queue({JobRecord(17, 3912)}));
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   std::time_t before = std::time(nullptr);
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
@@ -229,7 +229,7 @@ TEST_F(QueueFlushTest, FailedAttemptIsTriedAgainInTheSamePass) {
 
 TEST_F(QueueFlushTest, LastAttemptRejectedWithTheReason) {
   g_.Board("Q3.GFQ", Queue({JobRecord(17, 3220)}));
-  g_.WriteOutlist({SubmittedItem(17, 1)});
+  g_.WriteOutList({SubmittedItem(17, 1)});
   ASSERT_EQ(g_.Mailhub().status, 0);
   ListItem item = Only();
   EXPECT_EQ(item.status(), kStatusRejected);
@@ -242,7 +242,7 @@ TEST_F(QueueFlushTest, LastAttemptRejectedWithTheReason) {
 TEST_F(QueueFlushTest, JobInNeitherQueueWasDeletedByTheAdministrator) {
   g_.Board("Q1.GFQ", Queue({JobRecord(18, 0)}));
   g_.Board("Q3.GFQ", Queue({JobRecord(17, 0, "pallex"), JobRecord(17, 0, "OTHER")}));
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   ASSERT_EQ(g_.Mailhub().status, 0);
   ListItem item = Only();
   EXPECT_EQ(item.status(), kStatusRejected);
@@ -256,7 +256,7 @@ TEST_F(QueueFlushTest, JobInNeitherQueueWasDeletedByTheAdministrator) {
 TEST_F(QueueFlushTest, JobWaitingInPendingStaysSubmitted) {
   QueueRecord pending = JobRecord(17, 3931);
   g_.Board("Q1.GFQ", Queue({JobRecord(16, 0), pending}));
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
   ListItem item = Only();
@@ -277,7 +277,7 @@ TEST_F(QueueFlushTest, SentCopyWinsOverPendingAndOverAFailedPendingFlush) {
   g_.Board("Q1.GFQ", Queue({JobRecord(17, 3931)}));
   g_.Board("Q1.RC", "2");
   g_.Board("Q3.GFQ", Queue({JobRecord(17, 0)}));
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   ASSERT_EQ(g_.Mailhub().status, 0);
   EXPECT_EQ(Only().status(), kStatusSent);
 }
@@ -338,7 +338,7 @@ TEST_F(QueueFlushTest, StaleReceivedCopyThatCannotBeDeletedIsNeitherFlushedNorRo
   // Routing an old RECV.GFQ again would announce its faxes twice, and the
   // Received flush purges what it copies: the board keeps its records.
   g_.site().MakeDir("KVS/RECV.GFQ");
-  g_.WriteOutlist({});
+  g_.WriteOutList({});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
   for (const Words& call : g_.CallsOf("GFQFLUSH.EXE")) {
@@ -364,7 +364,7 @@ TEST_F(QueueFlushTest, JobFileOutsideOutgoingIsLeftAlone) {
   QueueRecord rec = JobRecord(17, 0);
   rec.set_job_file("C:\\KVS\\SETUP\\ADM.WDP");
   g_.Board("Q3.GFQ", Queue({rec}));
-  g_.WriteOutlist({SubmittedItem(17, 3)});
+  g_.WriteOutList({SubmittedItem(17, 3)});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(Only().status(), kStatusSent);

@@ -14,7 +14,7 @@ namespace {
 
 using faxgate::testing::CfaxSite;
 using faxgate::testing::Contains;
-using faxgate::testing::Line;
+using faxgate::testing::ConsoleLine;
 using faxgate::testing::RunResult;
 
 TEST(SheetoutCountTest, LastDashPWithItsDigitsWins) {
@@ -64,9 +64,9 @@ TEST_F(SheetoutRunTest, PrintsEveryQueuedFaxAndRemovesIt) {
   EXPECT_EQ(site_.Files("CFAX/PRINTED2"), std::vector<std::string>{"13.001"});
   // A page without its first page is never printed.
   EXPECT_EQ(site_.Files("KVS/OUTTRAY"), std::vector<std::string>{"7.002"});
-  EXPECT_TRUE(Contains(r.out, Line("SHEETOUT", "Printing incoming fax 12.001\n")));
-  EXPECT_TRUE(Contains(r.out, Line("SHEETOUT", "Printing incoming fax 13.001\n")));
-  const std::string end = Line("SHEETOUT", "End execution\n");
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("SHEETOUT", "Printing incoming fax 12.001\n")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("SHEETOUT", "Printing incoming fax 13.001\n")));
+  const std::string end = ConsoleLine("SHEETOUT", "End execution\n");
   EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
   EXPECT_EQ(r.err, "SHEETOUT - Version 2.3  faxgate LAN mail fax gateway\n");
 }
@@ -102,7 +102,7 @@ TEST_F(SheetoutRunTest, FailingPrintStopsAndKeepsTheFaxQueued) {
   RunResult r = Sheetout();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(site_.Starts("SHEETOUT").size(), 1u);
-  EXPECT_TRUE(Contains(r.out, Line("SHEETOUT", "Error printing 12.001 -- check printer.\n")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("SHEETOUT", "Error printing 12.001 -- check printer.\n")));
   EXPECT_EQ(site_.Files("KVS/OUTTRAY"), (std::vector<std::string>{"12.001", "12.002", "13.001"}));
 }
 
@@ -118,7 +118,7 @@ TEST_F(SheetoutRunTest, EmptyQueueEndsAtOnce) {
   RunResult r = Sheetout();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(site_.Starts("SHEETOUT").empty());
-  EXPECT_EQ(r.out, Line("SHEETOUT", "End execution\n"));
+  EXPECT_EQ(r.out, ConsoleLine("SHEETOUT", "End execution\n"));
 }
 
 TEST_F(SheetoutRunTest, NoPrintDriverPrintsNothing) {
@@ -128,7 +128,7 @@ TEST_F(SheetoutRunTest, NoPrintDriverPrintsNothing) {
   RunResult r = Sheetout();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(site_.Starts("SHEETOUT").empty());
-  EXPECT_TRUE(Contains(r.out, Line("SHEETOUT", "Print driver has not been selected in SETUP\n")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("SHEETOUT", "Print driver has not been selected in SETUP\n")));
   EXPECT_EQ(site_.Files("KVS/OUTTRAY"), std::vector<std::string>{"12.001"});
 }
 
@@ -156,7 +156,7 @@ TEST_F(SheetoutRunTest, FaxThatStaysQueuedAfterItsPrintIsNotPrintedAgain) {
   RunResult r = Sheetout({"-P3"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(site_.Starts("SHEETOUT").size(), 1u);
-  EXPECT_TRUE(Contains(r.out, Line("SHEETOUT", "ERROR : OUTTRAY\\5.001 not deleted")));
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("SHEETOUT", "ERROR : OUTTRAY\\5.001 not deleted")));
   EXPECT_TRUE(site_.site().Exists("GATE/OUTTRAY/5.001"));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/host_dirs.h"
+#include "dos/host_file.h"
 #include "lib/list_format.h"
 #include "tests/support/temp_site.h"
 #include "tools/run_loop.h"

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,27 @@ inline int DifferentRows(const boards::FaxPage& a, const boards::FaxPage& b) {
     }
   }
   return rows;
+}
+
+// Rows of received that line up with no row of sent. Each row is looked for
+// near where it should be, since without ECM a damaged end of line can drop
+// or add a row (and a damaged row may come as a copy of the one before).
+inline int UnmatchedRows(const boards::FaxPage& received, const boards::FaxPage& sent) {
+  constexpr int kWindow = 8;
+  int unmatched = 0;
+  int next = 0;
+  for (int r = 0; r < received.height; ++r) {
+    int found = -1;
+    // Nearest first: next, next + 1, next - 1, ...
+    for (int step = 0; step < 2 * kWindow && found < 0; ++step) {
+      const int k = next + (step % 2 == 0 ? step / 2 : -(step + 1) / 2);
+      if (k < 0 || k >= sent.height) continue;
+      if (std::memcmp(received.row(r), sent.row(k), static_cast<size_t>(sent.row_bytes())) == 0) found = k;
+    }
+    if (found < 0) ++unmatched;
+    next = found < 0 ? next + 1 : found + 1;
+  }
+  return unmatched;
 }
 
 }  // namespace faxgate::testing

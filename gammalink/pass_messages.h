@@ -1,0 +1,43 @@
+// The texts the GammaLink pass shows, logs and writes into items where the
+// shared pass skeleton leaves the words to the board.
+#ifndef FAXGATE_GAMMALINK_PASS_MESSAGES_H_
+#define FAXGATE_GAMMALINK_PASS_MESSAGES_H_
+
+#include "pass/outlist_rewrite.h"
+
+namespace faxgate::gammalink::text {
+
+inline const pass::OutlistTexts kOutlist = {
+    "OUTLIST cannot be opened: outbound faxes wait for a later pass",
+    "OUTLIST cannot be opened: outbound faxes wait for a later pass",
+    "OUTLIST kept as it was: an item could not be written to its replacement",
+    "OUTLIST kept as it was: its replacement could not be put in place",
+};
+
+inline constexpr const char kInlistNotOpen[] =
+    "INLIST cannot be opened: received faxes stay with the board for a later pass";
+inline constexpr const char kInlistNotWhole[] =
+    "INLIST could not be written whole: check the received faxes in INCOMING";
+// With the files of the item.
+inline constexpr const char kInboundNotAnnounced[] = "INLIST write failed: %s kept in INCOMING, not announced";
+inline constexpr const char kEndExecution[] = "End execution.";
+// A queue copy, the bytes of its last record, the size of a record.
+inline constexpr const char kCutQueueCopy[] =
+    "%s ends in a cut record (%d of %d bytes): the job or fax it names is not read in this pass";
+
+// Notices of outbound items.
+inline constexpr const char kDeletedByAdministrator[] = "Submitted fax was deleted by administrator";
+inline constexpr const char kConfirmedNotice[] =
+    "Confirmed to CSID %s on %s |  %d items sent after %d attempts in %d seconds.";
+inline constexpr const char kFailedNotice[] = "Last attempt on %s failed. | Reason: %s.";
+inline constexpr const char kWaitingNotice[] = "Waiting in queue as event %d on %s - status %d.";
+inline constexpr const char kSubmittedNotice[] = "Submitted to fax process as event %d on %s";
+
+// Notices and console lines of inbound items.
+inline constexpr const char kReceivedNotice[] = "%d page fax received from %s";
+inline constexpr const char kPartNotice[] = "|  This message contains only pages %d thru %d";
+inline constexpr const char kReceivedConsole[] = "%d page fax from %s queued to %s.\n";
+
+}  // namespace faxgate::gammalink::text
+
+#endif  // FAXGATE_GAMMALINK_PASS_MESSAGES_H_

@@ -1,0 +1,52 @@
+// A received fax announced to the mail side: the route it takes, INLIST
+// opened for it, its inbound item and the item's trace entry.
+#ifndef FAXGATE_PASS_INBOUND_ITEM_H_
+#define FAXGATE_PASS_INBOUND_ITEM_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos/stream.h"
+#include "lib/list_format.h"
+#include "lib/result.h"
+
+namespace faxgate::pass {
+
+// Where received faxes go, from the incoming-fax setting: "Administrator"
+// (an INLIST item), "Printer" (the print queue) or "Both"; any other
+// setting counts as "Administrator".
+struct RouteFlags {
+  bool administrator = true;
+  bool printer = false;
+};
+RouteFlags RouteOf(std::string_view incoming_fax_to);
+
+// INLIST opened for appending, or none when it has a bad header or cannot
+// be opened or created. It is opened before any fax is moved: a fax taken
+// from the board and not announced is lost to the mail side.
+dos::StreamPtr OpenInlistForRouting();
+
+// What an inbound item says beyond what every one holds.
+struct InboundFields {
+  int16_t number = 1;
+  std::string files;
+  std::string recipient;
+  std::string notice;
+};
+
+// An inbound item from the administrator's point of view: a pending FAX
+// item with one attempt, "( )" as its sender and fax number.
+ListItem MakeInboundItem(const InboundFields& fields);
+
+// Appends the item and flushes it at once, so that a disk that does not take
+// it is found out before the next fax is moved, not when INLIST is closed.
+Result AnnounceInbound(dos::Stream& inlist, const ListItem& item);
+
+// The trace entry of a received fax: to address, as the administrator's
+// (to_admin) or as an ordinary recipient's.
+void LogInbound(std::string_view address, bool to_admin, std::string_view text);
+
+}  // namespace faxgate::pass
+
+#endif  // FAXGATE_PASS_INBOUND_ITEM_H_
