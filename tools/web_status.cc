@@ -252,7 +252,7 @@ void RenderList(const ListView& list, const char* id, const char* title, std::st
     AppendHtml(out, row.fax_number);
     *out += "</td><td class=\"status status-" + std::string(status) + "\">" + status +
             "</td><td class=\"attempts\">" + std::to_string(row.attempts_left) +
-            "</td><td class=\"notice\">" + NoticeHtml(row.notice) + "</td><td>";
+            "</td><td class=\"notice\">" + NoticeHtml(row.notice) + "</td><td class=\"files\">";
     for (const FileRef& f : row.files) RenderFile(f, out);
     *out += "</td></tr>";
   }
@@ -266,7 +266,9 @@ constexpr const char kStyle[] =
     "vertical-align:top;text-align:left}th{background:#f3f3f3}"
     ".status-sent{color:#176b17;font-weight:bold}.status-rejected{color:#a31515;font-weight:bold}"
     ".status-pending{color:#8a6d00}.status-submitted{color:#1c4f9c}"
-    ".thumbs img{border:1px solid #999;margin:2px;background:#fff;vertical-align:top}"
+    ".thumbs{display:flex;flex-wrap:wrap;gap:4px;margin-top:2px}"
+    ".thumbs img{border:1px solid #999;background:#fff;width:108px;height:auto}"
+    "td.files{min-width:240px}.calls{display:flex;flex-wrap:wrap;gap:16px}h3{font-size:1em}"
     ".file{margin-bottom:4px}.name{font-family:monospace}.pages,.more{color:#555}"
     ".problem{color:#a31515}.empty{color:#777}"
     "pre{background:#f7f7f7;border:1px solid #ddd;padding:6px;white-space:pre-wrap;margin:4px 0}";
@@ -322,7 +324,8 @@ void CollectSiteStatus(PreviewCache* cache, SiteStatus* status) {
       ref.name = f.name;
       ref.key = "remote/" + folder.name + "/" + f.name;
       DescribeFile(cache, SiteHostPath(dir + "\\" + f.name), &ref);
-      remote.files.push_back(std::move(ref));
+      // The line's own call counts and log are no pages of a call.
+      if (ref.pages > 0 || !ref.problem.empty()) remote.files.push_back(std::move(ref));
     }
     status->remotes.push_back(std::move(remote));
   }
@@ -398,9 +401,9 @@ std::string RenderStatusPage(const SiteStatus& s) {
          "<small>\\REMOTE\\</small></h2>";
   if (s.remotes.empty()) out += "<p class=\"empty\">No remote machine has received a fax.</p>";
   for (const RemoteView& r : s.remotes) {
-    out += "<div class=\"remote\"><h3>" + HtmlText(r.number) + "</h3>";
+    out += "<div class=\"remote\"><h3>" + HtmlText(r.number) + "</h3><div class=\"calls\">";
     for (const FileRef& f : r.files) RenderFile(f, &out);
-    out += "</div>";
+    out += "</div></div>";
   }
   out += "</section><section id=\"trace\"><h2>Trace log, latest first <small>LOG\\TRACE.LOG"
          "</small></h2>";
