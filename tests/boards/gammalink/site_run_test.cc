@@ -138,17 +138,17 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   g_.Write("KVS/REPORT.PS",
            "%!PS\nnewpath 72 500 moveto 400 500 lineto 400 700 lineto 72 700 lineto closepath fill\n"
            "/Helvetica findfont 24 scalefont setfont 72 400 moveto (Quarterly report) show\nshowpage\n");
-  g_.WriteOutlist({Item(1, "LETTER.TXT", "", "555 0001"), Item(2, "PIC.PCX", "P0", "555 0002"),
+  g_.WriteOutList({Item(1, "LETTER.TXT", "", "555 0001"), Item(2, "PIC.PCX", "P0", "555 0002"),
                    Item(3, "PAGES.DCX", "P0", "555 0003"), Item(4, "REPORT.PS", "P0", "555 0004"),
                    Item(5, "NOTE.TXT,PIC.PCX", "P0", "555 0005")});
 
   Pass();
-  for (const ListItem& item : g_.Outlist()) {
+  for (const ListItem& item : g_.OutList()) {
     EXPECT_EQ(item.status(), kStatusSubmitted) << item.item_number() << ": " << item.notice_text();
   }
   Work();
   Pass();
-  for (const ListItem& item : g_.Outlist()) {
+  for (const ListItem& item : g_.OutList()) {
     EXPECT_EQ(item.status(), kStatusSent) << item.item_number() << ": " << item.notice_text();
     EXPECT_EQ(item.notice_text().rfind("Confirmed to CSID ", 0), 0u) << item.notice_text();
   }
@@ -186,13 +186,13 @@ TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
   std::string letter;
   for (int i = 1; i <= 80; ++i) letter += "Line " + std::to_string(i) + " of a long letter\r\n";
   g_.Write("KVS/LONG.TXT", letter);
-  g_.WriteOutlist({Item(3, "LONG.TXT", "F", "555 0009")});  // F: fine
+  g_.WriteOutList({Item(3, "LONG.TXT", "F", "555 0009")});  // F: fine
   Pass({"/q"});
-  ASSERT_EQ(g_.Outlist()[0].status(), kStatusSubmitted) << g_.Outlist()[0].notice_text();
+  ASSERT_EQ(g_.OutList()[0].status(), kStatusSubmitted) << g_.OutList()[0].notice_text();
   EXPECT_NE(g_.Read("KVS/COVER.DOC").find("PAGE:    1 of 3 "), std::string::npos) << g_.Read("KVS/COVER.DOC");
   Work();
   Pass({"/q"});
-  EXPECT_EQ(g_.Outlist()[0].status(), kStatusSent) << g_.Outlist()[0].notice_text();
+  EXPECT_EQ(g_.OutList()[0].status(), kStatusSent) << g_.OutList()[0].notice_text();
   std::vector<FaxPage> pages = RemotePages("05550009");
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].resolution, Resolution::kStandard);  // the cover, as the gateway asks
@@ -207,11 +207,11 @@ TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
 TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
   Config("055501 = busy 1, csid \"REMOTE ONE\"\n");
   g_.Write("KVS/NOTE.TXT", "Please call back.\r\n");
-  g_.WriteOutlist({Item(7, "NOTE.TXT", "P0", "555 01")});
+  g_.WriteOutList({Item(7, "NOTE.TXT", "P0", "555 01")});
   Pass();
   Work();
   Pass();  // the busy call is counted and the fax submitted again
-  std::vector<ListItem> items = g_.Outlist();
+  std::vector<ListItem> items = g_.OutList();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].status(), kStatusSubmitted);
   EXPECT_EQ(items[0].attempts_left(), 2);
@@ -219,7 +219,7 @@ TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
             std::string::npos);
   Work();
   Pass();
-  items = g_.Outlist();
+  items = g_.OutList();
   EXPECT_EQ(items[0].status(), kStatusSent);
   const std::string notice = items[0].notice_text();
   EXPECT_EQ(notice.rfind("Confirmed to CSID REMOTE ONE on ", 0), 0u) << notice;
@@ -230,12 +230,12 @@ TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   Config("*0666 = no answer\n");
   g_.Write("KVS/NOTE.TXT", "Nobody home.\r\n");
   // The board repeats the call itself (/r): RETRY 3, one gateway attempt.
-  g_.WriteOutlist({Item(8, "NOTE.TXT", "P0", "0666")});
+  g_.WriteOutList({Item(8, "NOTE.TXT", "P0", "0666")});
   Pass({"/r"});
   for (int call = 0; call < 3; ++call) {
     Work();
     Pass({"/r"});
-    std::vector<ListItem> items = g_.Outlist();
+    std::vector<ListItem> items = g_.OutList();
     ASSERT_EQ(items.size(), 1u);
     if (call < 2) {
       EXPECT_EQ(items[0].status(), kStatusSubmitted) << call;
@@ -258,10 +258,10 @@ TEST_F(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   RunResult r = g_.Run("gammalink-board", {"receive", "--csid", "+1 555 0100", g_.site().Host("SCAN.PCX"),
                                            g_.site().Host("MEMO.TXT")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  g_.WriteOutlist({});
+  g_.WriteOutList({});
   Pass();
 
-  std::vector<ListItem> inlist = g_.Inlist();
+  std::vector<ListItem> inlist = g_.InList();
   ASSERT_EQ(inlist.size(), 1u);
   EXPECT_EQ(inlist[0].notice_text(), "2 page fax received from CSID +1 555 0100");
   EXPECT_EQ(inlist[0].recipient(), "GATEADMIN");
