@@ -9,6 +9,7 @@
 #include "boards/pages/fax_page.h"
 #include "dos/fileops.h"
 #include "dos/platform.h"
+#include "lib/front_door.h"
 #include "tools/view_pages.h"
 #include "tools/view_png.h"
 #include "tools/web_status.h"
@@ -40,8 +41,6 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 after --help, 1 the site, the token file or the address\n"
     "failed, 2 wrong arguments. Otherwise it serves until stopped.\n";
-
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
 
 // The dos layer and the cache are for one thread at a time.
 std::mutex site_mutex;
@@ -172,13 +171,7 @@ int ServeStatusPage(const WebOptions& options) {
 int RunWebTool(int argc, char** argv) {
   std::string listen = kDefaultListen;
   std::string token_file;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if ((a == "--listen" || a == "--token-file") && i + 1 < argc) {
