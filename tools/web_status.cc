@@ -278,6 +278,9 @@ constexpr const char kStyle[] =
 const PreviewCache::Entry& PreviewCache::Get(const std::string& host_path) {
   long long size = -1, mtime = -1;
   dos::HostFileStamp(host_path, &size, &mtime);
+  // Files leave the site (printed, cleaned up); their entries go too, all
+  // at once now and then, so a server that runs for months stays small.
+  if (entries_.size() >= kMaxEntries && !entries_.count(host_path)) entries_.clear();
   Entry& e = entries_[host_path];
   if (e.size == size && e.mtime == mtime && size >= 0) return e;
   e = Entry();

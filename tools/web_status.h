@@ -88,6 +88,7 @@ class PreviewCache {
   const Entry& Get(const std::string& host_path);
 
  private:
+  static constexpr size_t kMaxEntries = 2000;
   std::map<std::string, Entry> entries_;
 };
 

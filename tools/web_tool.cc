@@ -83,7 +83,9 @@ httplib::Server::HandlerResponse CheckRequest(const std::string& token,
   if (!token.empty() && req.has_param("token")) {
     res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + token +
                                      "; Path=/; HttpOnly; SameSite=Strict");
-    res.set_redirect(req.path == "/" ? "/" : req.path, 303);
+    // Always to the page itself: a path from the request could lead away
+    // from this server ("//elsewhere").
+    res.set_redirect("/", 303);
     return httplib::Server::HandlerResponse::Handled;
   }
   return httplib::Server::HandlerResponse::Unhandled;
