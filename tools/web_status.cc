@@ -1,6 +1,7 @@
 #include "tools/web_status.h"
 
 #include <cstdio>
+#include <deque>
 
 #include "boards/pages/fax_page.h"
 #include "dos/clock.h"
@@ -39,21 +40,21 @@ std::string TimeText(std::time_t t) {
   return buf;
 }
 
-// The items of a list that exists; a missing list is not made.
-std::vector<ListItem> ReadItems(const char* list, ListView* view) {
-  std::vector<ListItem> items;
+// Calls fn with every item of a list that exists, in order; a missing
+// list is not made.
+template <class Fn>
+void ForEachItem(const char* list, ListView* view, Fn fn) {
   if (view) view->name = list;
-  if (!FileExists(list)) return items;
+  if (!FileExists(list)) return;
   if (view) view->present = true;
   dos::StreamPtr in = OpenList(list);
   if (!in) {
     if (view) view->problem = "the list cannot be read";
-    return items;
+    return;
   }
   ListItem item;
-  while (ReadList(*in, &item) == 0) items.push_back(item);
+  while (ReadList(*in, &item) == 0) fn(item);
   CloseList(std::move(in));
-  return items;
 }
 
 // The host path of a DOS path on the site's own drive; empty otherwise.
@@ -100,7 +101,13 @@ void DescribeFile(PreviewCache* cache, const std::string& host_path, FileRef* re
 }
 
 void CollectList(PreviewCache* cache, const char* list, const char* tag, ListView* view) {
-  for (const ListItem& item : ReadItems(list, view)) {
+  std::deque<ListItem> last;
+  ForEachItem(list, view, [&](const ListItem& item) {
+    ++view->total;
+    last.push_back(item);
+    if (last.size() > static_cast<size_t>(kItemsShown)) last.pop_front();
+  });
+  for (const ListItem& item : last) {
     ItemRow row;
     row.number = item.item_number();
     row.recipient = item.recipient();
@@ -168,13 +175,16 @@ std::vector<std::string_view> SplitKey(std::string_view key) {
 
 // The host path of the file_index-th file of the item numbered number.
 std::string ItemFile(const char* list, int number, int file_index) {
-  for (const ListItem& item : ReadItems(list, nullptr)) {
-    if (item.item_number() != number) continue;
+  std::string found;
+  bool seen = false;
+  ForEachItem(list, nullptr, [&](const ListItem& item) {
+    if (seen || item.item_number() != number) return;
+    seen = true;
     std::vector<std::string> files = SplitFileList(item.file_list());
-    if (file_index < 1 || static_cast<size_t>(file_index) > files.size()) return "";
-    return SiteHostPath(files[static_cast<size_t>(file_index - 1)]);
-  }
-  return "";
+    if (file_index >= 1 && static_cast<size_t>(file_index) <= files.size())
+      found = SiteHostPath(files[static_cast<size_t>(file_index - 1)]);
+  });
+  return found;
 }
 
 // The host path of the entry of a site folder whose name is exactly name.
@@ -241,6 +251,9 @@ void RenderList(const ListView& list, const char* id, const char* title, std::st
     *out += "<p class=\"empty\">No items.</p></section>";
     return;
   }
+  if (list.total > static_cast<int>(list.items.size()))
+    *out += "<p class=\"more\">The last " + std::to_string(list.items.size()) + " of " +
+            std::to_string(list.total) + " items.</p>";
   *out += "<table><thead><tr><th>No.</th><th>Recipient</th><th>Fax number</th><th>Status</th>"
           "<th>Attempts left</th><th>Notice</th><th>Files</th></tr></thead><tbody>";
   for (const ItemRow& row : list.items) {
