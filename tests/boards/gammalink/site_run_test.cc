@@ -16,6 +16,7 @@
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
 #include "dos/endian.h"
+#include "lib/site_lock.h"
 #include "tests/boards/gammalink/board_site.h"
 #include "tests/gammalink/gammalink_site.h"
 
@@ -398,6 +399,19 @@ TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
   EXPECT_EQ(item.status(), kStatusRejected);
   EXPECT_EQ(item.notice_text().rfind("Attached file conversion error ", 0), 0u) << item.notice_text();
   EXPECT_FALSE(g_.Exists("REMOTE/05550030"));
+}
+
+TEST_P(SiteRunTest, BoardCommandsWaitForTheSitesTurn) {
+  // Another program holds the site's lock while the command starts.
+  const std::string holder = "unset FAXGATE_LOCK_HOLDER; FAXGATE_LOCK_WAIT=0 flock " +
+                             ShellQuote(g_.site().Host("KVS/FAXGATE.LCK")) + " ";
+  RunResult r = g_.Run("gammalink-board", {"work"}, holder);
+  EXPECT_EQ(r.status, kExitSiteLocked) << r.out << r.err;
+  r = g_.Run("gammalink-board", {"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = g_.Run("gammalink-board", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: gammalink-board work", 0), 0u) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SiteRunTest, ::testing::Values("rules", "simulated"));
