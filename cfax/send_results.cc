@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cfax/board_toolset.h"
+#include "cfax/fax_job.h"
 #include "lib/strutil.h"
 #include "lib/trace_log.h"
 
@@ -52,6 +53,11 @@ void RecordJobError(const PassContext& pass, ListItem* item, int error, std::str
       *console = FormatText("Fax from %s to %s aborted.\n", item->sender().c_str(),
                             item->recipient().c_str());
       notice = FormatText("Your message was aborted on %s.", pass.date_text.c_str());
+      break;
+    case kNoPagesToSend:
+      *console = FormatText("No pages to send in fax from %s to %s.\n", item->sender().c_str(),
+                            item->recipient().c_str());
+      notice = "No pages to send in your message";
       break;
     default:
       *console =
