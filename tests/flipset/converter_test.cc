@@ -605,6 +605,9 @@ TEST_F(ConverterTest, DamagedPageFilesConvertAsFarAsTheirCodesGo) {
   Row first_black(kFaxLineBytes, 0);
   first_black[0] = 0x80;
   const Row white(kFaxLineBytes, 0);
+  std::string cut_in_line_26 = "\x69";
+  for (int k = 0; k < 25; ++k) cut_in_line_26 += "\xBF\x5A\x3A\x69";
+  cut_in_line_26 += "\xBF\x5A";
   const Case cases[] = {
       // BF 5A 3A: one black pixel; 0x00 ends a line's codes, the rest white.
       {"0x00 in a line",
@@ -614,7 +617,7 @@ TEST_F(ConverterTest, DamagedPageFilesConvertAsFarAsTheirCodesGo) {
       {"make-up code past the line end",
        std::string("\x69\x7E\x7E\x01\x69\x69\x69\x69\x69\x69", 10),
        {white}},
-      {"no closing 0x69", std::string("\x69\xBF\x5A\x3A", 4), {first_black}},
+      {"last line cut before its closing 0x69", cut_in_line_26, Rows(25, first_black)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
