@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -506,6 +509,65 @@ TEST_F(ConverterTest, TheAbortKeyEndsTheRunOrLetsItGoOn) {
     EXPECT_FALSE(Has(PageFileName("", "", "OUT", c.pages + 1)));
     EXPECT_FALSE(TempLeft());
   }
+}
+
+// A stop signal that comes at the third look at the keyboard (page 2's
+// 29th line), in memory and through the temporary file: DCX to CFAX keeps
+// page 1 and removes page 2; CFAX to DCX leaves no DCX. Both end with 15.
+TEST_F(ConverterTest, StopSignalsEndEitherDirectionWith15AndLeaveNothingHalfMade) {
+  const std::vector<Rows> pages = {TextRows(100, 1), TextRows(100, 2), TextRows(100, 3)};
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1]), PcxPage(pages[2])}));
+  for (int n = 1; n <= 3; ++n)
+    Put(PageFileName("", "", "IN", n), CfaxPage(pages[static_cast<size_t>(n) - 1], kCfxFine));
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool via_temp : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (via_temp ? ", through the temporary file" : ""));
+      SetPageMemoryLimitForTest(via_temp ? 1 : 0);
+      AbortFlag = 0;
+      RemovePages("OUT", 1, 3);
+      int looks = 0;
+      dos::SetKeySourceForTest(dos::KeySource{[&] {
+                                                if (++looks == 3) raise(sig);
+                                                return false;
+                                              },
+                                              [] { return -1; }});
+      std::string shown;
+      EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), kFlipInterrupted);
+      EXPECT_EQ(shown, "");
+      EXPECT_EQ(PageFilesMade(), 1);
+      EXPECT_EQ(CfaxRows("OUT.001"), pages[0]);
+      EXPECT_FALSE(Has("OUT.002"));
+      EXPECT_FALSE(Has("OUT.003"));
+      EXPECT_FALSE(TempLeft());
+
+      AbortFlag = 0;
+      looks = 0;
+      EXPECT_EQ(Run("IN", "OUT.DCX"), kFlipInterrupted);
+      EXPECT_FALSE(Has("OUT.DCX"));
+      EXPECT_FALSE(TempLeft());
+      // The signal's own action is back once the run is over.
+      struct sigaction now = {};
+      ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+      EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+  }
+}
+
+// A stop signal while the prompt waits for a key answers as ESC.
+TEST_F(ConverterTest, AStopSignalDuringThePromptAbortsAsEsc) {
+  Put("PAGES.DCX", ThreePages().Dcx());
+  bool sent = false;
+  dos::SetKeySourceForTest(dos::KeySource{[] { return true; },
+                                          [&] {
+                                            if (!sent) raise(SIGTERM);
+                                            sent = true;
+                                            return -1;
+                                          }});
+  std::string shown;
+  EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), kFlipInterrupted);
+  EXPECT_EQ(shown, std::string("\r\n") + kPrompt + "\r\n");
+  EXPECT_EQ(PageFilesMade(), 0);
+  EXPECT_FALSE(TempLeft());
 }
 
 TEST_F(ConverterTest, ASetStartsAtPageZeroWhenThereIsOne) {
