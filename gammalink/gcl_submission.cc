@@ -28,10 +28,12 @@ std::string Cut(std::string text, size_t width) {
   return text;
 }
 
+// A dial string never holds a blank: control characters become blanks
+// first, so that they leave the number with the blanks.
 std::string DialString(const ListItem& item) {
   std::string prefix;
   GetDialPrefix(&prefix);
-  std::string dial = prefix + item.fax_number();
+  std::string dial = ScriptText(prefix + item.fax_number());
   RemoveBlanks(&dial);
   return dial;
 }
@@ -127,7 +129,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
     job.retry = std::clamp(GetServiceMaxAttempts(item->service()), 1, kMaxBoardRetries);
     item->set_attempts_left(1);
   }
-  job.dial = ScriptText(dial);
+  job.dial = dial;
   std::string date;
   FormatNow(&date, kTimeStyleCover);
 

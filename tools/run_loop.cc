@@ -14,6 +14,7 @@
 #include "dos/platform.h"
 #include "dos/process_group.h"
 #include "dos/resolve.h"
+#include "dos/stop_signals.h"
 #include "dos/syserror.h"
 #include "lib/fileutil.h"
 #include "lib/front_door.h"
@@ -250,7 +251,8 @@ int RunBatchLoop(int argc, char** argv) {
               options.verbose ? "the programs' output follows"
                               : "the programs' output goes to LOG\\RUN.LOG");
   std::fflush(stdout);
-  dos::CatchStopSignals();
+  // A stop lets the running program finish, then ends the loop.
+  dos::StopSignalCatcher stop_catcher;
 
   bool failed = false;
   for (int run = 1; !dos::StopRequested(); ++run) {
