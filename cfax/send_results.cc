@@ -23,6 +23,11 @@ const char* SendFailureReason(int result) {
   }
 }
 
+bool JobErrorHasReason(int error) {
+  return error == kConvertNoFonts || error == kConvertBadFormat || error == kConvertAborted ||
+         error == kStoppedByBreak;
+}
+
 void RecordJobError(const PassContext& pass, ListItem* item, int error, std::string_view file,
                     std::string* console) {
   const std::string name(file);

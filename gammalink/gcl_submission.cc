@@ -8,6 +8,7 @@
 #include "gammalink/job_assembly.h"
 #include "gammalink/pass_messages.h"
 #include "gammalink/toolset.h"
+#include "dos/last_failure.h"
 #include "lib/console.h"
 #include "lib/fax_options.h"
 #include "lib/fileutil.h"
@@ -104,11 +105,13 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   }
 
   std::string page_list;
+  dos::ClearLastFailure();
   int status = AssembleFaxJob(*pass, *item, &page_list);
   if (ProgramStartFailed()) return -1;
   if (status != 0) {
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);
+    ShowFailureCause();
     CleanupJobFiles(page_list);
     return -1;
   }
