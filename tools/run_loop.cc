@@ -142,14 +142,12 @@ SiteSnapshot TakeSnapshot(BoardKind board) {
       CloseList(std::move(in));
     }
   }
-  if (FileExists(kInList)) {
-    if (dos::StreamPtr in = OpenList(kInList)) {
-      ListItem item;
-      while (ReadList(*in, &item) == 0) ++s.inbound;
-      CloseList(std::move(in));
-    }
-  }
+  // Every received fax becomes a DCX file in INCOMING\, whether it goes to
+  // the administrator, the printer or both.
   std::vector<dos::FoundFile> found;
+  dos::FindFiles("INCOMING\\*.DCX", dos::kAttrNormal, &found);
+  for (const dos::FoundFile& f : found) s.incoming.insert(f.name);
+  found.clear();
   dos::FindFiles(QueuePattern(board), dos::kAttrNormal, &found);
   for (const dos::FoundFile& f : found) s.queued.insert(f.name);
   return s;
@@ -173,7 +171,8 @@ RunChanges CompareSnapshots(const SiteSnapshot& before, const SiteSnapshot& afte
     const bool open = now.status == kStatusPending || now.status == kStatusSubmitted;
     if (open && now.attempts_left < old.attempts_left) ++c.retried;
   }
-  if (after.inbound > before.inbound) c.received = after.inbound - before.inbound;
+  for (const std::string& fax : after.incoming)
+    if (!before.incoming.count(fax)) ++c.received;
   for (const std::string& fax : before_print.queued)
     if (!after_print.queued.count(fax)) ++c.printed;
   return c;
