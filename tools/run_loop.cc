@@ -18,6 +18,7 @@
 #include "lib/fileutil.h"
 #include "lib/front_door.h"
 #include "lib/transit_list.h"
+#include "tools/site_root.h"
 
 namespace faxgate::tools {
 
@@ -49,8 +50,8 @@ constexpr const char kUsage[] =
     "  --verbose        the programs' output on the console instead of the log\n"
     "\n"
     "Exit status: 0 done or stopped, 1 a program could not be started (with\n"
-    "--once also: a program ended with a non-zero status), 2 wrong arguments\n"
-    "or no board installed.\n";
+    "--once also: a program ended with a non-zero status), 2 wrong arguments,\n"
+    "not the gateway root, or no board installed.\n";
 
 const char* QueuePattern(BoardKind board) {
   return board == BoardKind::kGammaLink ? "OUTTRAY\\????P001.???" : "OUTTRAY\\*.001";
@@ -222,6 +223,7 @@ int RunBatchLoop(int argc, char** argv) {
   if (std::optional<int> status = EnterSite(argc, argv, kProgram, kUsage)) return *status;
   LoopOptions options;
   if (ParseOptions(argc, argv, &options) != 0) return 2;
+  if (!CheckGatewayRoot(kProgram)) return 2;
   const BoardKind board = InstalledBoard();
   if (board == BoardKind::kNone) {
     std::fprintf(stderr,

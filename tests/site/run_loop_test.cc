@@ -15,6 +15,7 @@
 #include "dos/host_dirs.h"
 #include "dos/host_file.h"
 #include "lib/list_format.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_site.h"
 #include "tools/run_loop.h"
 
@@ -70,6 +71,7 @@ class StandInLoop {
     dos::MakeHostDirectories(bin_);
     EXPECT_EQ(dos::CopyHostFile(std::string(FAXGATE_BIN_DIR) + "/faxgate-run", bin_ + "/faxgate-run"),
               0);
+    site.MakeDir("KVS/SETUP");
     site.WriteFile("GAMMA/GCL.EXE", "#!/bin/sh\nexit 0\n");
     chmod(site.Host("GAMMA/GCL.EXE").c_str(), 0755);
   }
@@ -188,6 +190,14 @@ TEST(RunLoopTest, OnceRunsOneRoundAndReportsAFailedProgram) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("run 2:"), std::string::npos);
+
+  // Started in the drive root instead of the gateway root it runs nothing.
+  site.WriteFile("marks", "");
+  auto root = faxgate::testing::RunShellCommand(
+      site, "cd .. && " + faxgate::testing::ShellQuote(site.Host("bin/faxgate-run")) + " --once");
+  EXPECT_EQ(root.status, 2);
+  EXPECT_NE(root.err.find("run faxgate-run in the gateway root"), std::string::npos) << root.err;
+  EXPECT_EQ(site.ReadFile("marks"), "");
 }
 
 }  // namespace
