@@ -261,22 +261,28 @@ class Typesetter {
     const int row_bytes = page.row_bytes();
     const int shift = x & 7;
     const int byte = x >> 3;
-    for (size_t r = 0; r < glyph.rows.size(); ++r) {
-      const int y = baseline - glyph.top + static_cast<int>(r);
-      if (y < 0 || y >= page.height || glyph.rows[r] == 0) continue;
-      unsigned char* row = page.row(y);
-      // A glyph row is at most 56 pixels wide here (cells of 20), so after
-      // the shift it fits the eight bytes from x's byte.
-      const uint64_t bits = glyph.rows[r] >> shift;
-      if (byte + 8 <= row_bytes) {
+    const int top = baseline - glyph.top;
+    const int first = std::max(0, -top);
+    const int last = std::min(static_cast<int>(glyph.rows.size()), page.height - top);
+    if (first >= last) return;
+    unsigned char* p = page.row(top + first) + byte;
+    // A glyph row is at most 56 pixels wide (cells of 20), so after the
+    // shift it fits the eight bytes from x's byte.
+    if (byte + 8 <= row_bytes) {
+      for (int r = first; r < last; ++r, p += row_bytes) {
+        uint64_t bits = glyph.rows[static_cast<size_t>(r)] >> shift;
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
         uint64_t word;
-        std::memcpy(&word, row + byte, 8);
-        word |= std::endian::native == std::endian::little ? __builtin_bswap64(bits) : bits;
-        std::memcpy(row + byte, &word, 8);
-      } else {
-        for (int k = 0; byte + k < row_bytes && k < 8; ++k)
-          row[byte + k] = static_cast<unsigned char>(row[byte + k] | (bits >> (56 - 8 * k)));
+        std::memcpy(&word, p, 8);
+        word |= bits;
+        std::memcpy(p, &word, 8);
       }
+      return;
+    }
+    for (int r = first; r < last; ++r, p += row_bytes) {
+      const uint64_t bits = glyph.rows[static_cast<size_t>(r)] >> shift;
+      for (int k = 0; byte + k < row_bytes && k < 8; ++k)
+        p[k] = static_cast<unsigned char>(p[k] | (bits >> (56 - 8 * k)));
     }
   }
 
