@@ -92,8 +92,9 @@ struct TextLayout {
 // - Code page 437: box-drawing and accented characters are drawn as the
 //   font's glyphs for them; NUL and other control characters draw nothing.
 // - Lines end at LF, CR LF or a lone CR; Ctrl-Z ends the text.
-// - A form feed starts a new page (a form feed at the very end of the text
-//   makes no empty page); a page also ends after lines_per_page lines.
+// - A form feed starts a new page; one at the very start or the very end
+//   of the text makes no white page, two in a row leave one. A page also
+//   ends after lines_per_page lines.
 // - Tabs expand to the next multiple of 8 columns.
 // - A line longer than the columns of a page (80 at 6 lines an inch, 96 at
 //   8) wraps onto the next line, as a typewriter-like fax program does:

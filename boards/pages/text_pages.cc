@@ -178,6 +178,8 @@ class Typesetter {
   }
 
   void FormFeed() {
+    // One at the very start, before anything, makes no white page.
+    if (made_ == 0 && !open_) return;
     if (!open_) OpenPage();
     ClosePage();
     line_ = 0;

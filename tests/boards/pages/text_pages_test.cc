@@ -64,6 +64,7 @@ TEST(TextPagesTest, PageCountsFollowLinesAndFormFeeds) {
       {"one\fTwo", 66, 2},
       {"one\f", 66, 1},          // a final form feed makes no page
       {"one\f\ftwo", 66, 3},     // two in a row leave a white page
+      {"\fone", 66, 1},          // nor does a first one
       {"one\x1A\ftwo", 66, 1},   // Ctrl-Z ends the text
       {Lines(200), 0, 1},        // one page as long as the text
   };
