@@ -110,6 +110,15 @@ struct TextLayout {
 // - Empty text still gives one white page.
 Result RenderText(std::string_view text, const TextLayout& layout, std::vector<FaxPage>* pages);
 
+// A page handed on as soon as it is complete. The sink may take the page
+// (move from it) or leave it, whose memory then serves the next page;
+// an error it returns stops the work and is returned.
+using PageSink = std::function<Result(FaxPage& page)>;
+
+// RenderText, handing each page to `page_done` instead of keeping them
+// all: a long text then needs the memory of one page at a time.
+Result RenderTextPages(std::string_view text, const TextLayout& layout, const PageSink& page_done);
+
 // Reads a host file of the given kind into pages, appended to *pages
 // (nothing is appended on failure). Text uses the layout; every other kind
 // takes its pages' resolution from the file (fine when the vertical
