@@ -179,35 +179,14 @@ int APPENDFAX(std::string_view first, std::string_view second) {
   return 0;
 }
 
-int FixPageLength(std::string_view path, int inches, int eighths) {
-  dos::StreamPtr page = dos::Stream::Open(path, "rb");
-  if (!page) return -1;
-  dos::StreamPtr work = dos::Stream::Open(kFitWorkFile, "wb");
-  if (!work) return -1;
-  auto fail = [&]() {
-    work->Close();
-    dos::DeleteFile(kFitWorkFile);
-    return -1;
-  };
+namespace {
 
-  unsigned char header[flipset::kCfxHeadSize];
-  if (page->Read(header, sizeof header) != sizeof header ||
-      work->Write(header, sizeof header) != sizeof header) {
-    return fail();
-  }
-  long per_inch = 0;
-  long per_eighth = 0;
-  if (!LinesPerInch(header[flipset::cfxhead::kResolution], &per_inch, &per_eighth)) {
-    return fail();
-  }
-  const long target = inches * per_inch + eighths * per_eighth;
-
-  // The marker that opens the page data (written when the data is missing).
-  int first = page->GetChar();
-  if (first < 0) first = kMarker;
-  const unsigned char opener = static_cast<unsigned char>(first);
-  if (work->Write(&opener, 1) != 1) return fail();
-
+// Copies the page data after the opening marker (first) until target lines
+// are written, counted by the page-length rule: every marker and every
+// white-line byte is a line; where the data runs out, or the end mark
+// begins, white lines take the place of what follows. False when the work
+// file does not take a byte.
+bool CopyLinesTo(dos::Stream& page, dos::Stream& work, int first, long target) {
   int32_t lines = 0;
   int prev = first;
   // Inside a coded line (a code byte read since the last marker); outside
@@ -217,10 +196,10 @@ int FixPageLength(std::string_view path, int inches, int eighths) {
   bool ok = true;
   auto put = [&](int byte) {
     const unsigned char b = static_cast<unsigned char>(byte);
-    if (work->Write(&b, 1) != 1) ok = false;
+    if (work.Write(&b, 1) != 1) ok = false;
   };
   while (ok && lines < target) {
-    int c = page->GetChar();
+    int c = page.GetChar();
     if (c >= 0 && (c == kMarker || c == kWhite)) {
       Verbose("%d found at line %d\n", c, static_cast<int16_t>(lines));
     }
@@ -252,10 +231,41 @@ int FixPageLength(std::string_view path, int inches, int eighths) {
     }
     prev = c;
   }
-  if (!ok) return fail();
-  Debug("Cutting fax file after %ld lines\n", static_cast<long>(lines));
-  if (work->Write(flipset::kCfxEndMark, sizeof flipset::kCfxEndMark) !=
-      sizeof flipset::kCfxEndMark) {
+  if (ok) Debug("Cutting fax file after %ld lines\n", static_cast<long>(lines));
+  return ok;
+}
+
+}  // namespace
+
+int FixPageLength(std::string_view path, int inches, int eighths) {
+  dos::StreamPtr page = dos::Stream::Open(path, "rb");
+  if (!page) return -1;
+  dos::StreamPtr work = dos::Stream::Open(kFitWorkFile, "wb");
+  if (!work) return -1;
+  auto fail = [&]() {
+    work->Close();
+    dos::DeleteFile(kFitWorkFile);
+    return -1;
+  };
+
+  unsigned char header[flipset::kCfxHeadSize];
+  if (page->Read(header, sizeof header) != sizeof header ||
+      work->Write(header, sizeof header) != sizeof header) {
+    return fail();
+  }
+  long per_inch = 0;
+  long per_eighth = 0;
+  if (!LinesPerInch(header[flipset::cfxhead::kResolution], &per_inch, &per_eighth)) {
+    return fail();
+  }
+  const long target = inches * per_inch + eighths * per_eighth;
+
+  // The marker that opens the page data (written when the data is missing).
+  int first = page->GetChar();
+  if (first < 0) first = kMarker;
+  const unsigned char opener = static_cast<unsigned char>(first);
+  if (work->Write(&opener, 1) != 1 || !CopyLinesTo(*page, *work, first, target) ||
+      work->Write(flipset::kCfxEndMark, sizeof flipset::kCfxEndMark) != sizeof flipset::kCfxEndMark) {
     return fail();
   }
   page->Close();

@@ -81,8 +81,7 @@ bool IsDue(const ListItem& item) {
 }
 
 int RunPass(PassContext* pass) {
-  GetAdministrator(&pass->administrator);
-  pass->next_inlist_number = NextItemNumber(kInList);
+  pass::ReadPassState(pass);
   ShowMessage(text::kWaitingForIncoming);
   faxinroute(pass);
   if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();

@@ -11,14 +11,12 @@
 
 #include "lib/list_format.h"
 #include "pass/admin_notes.h"
+#include "pass/pass_state.h"
 
 namespace faxgate::cfax {
 
 // What one run keeps while it works.
-struct PassContext {
-  std::string administrator;              // recipient of inbound items
-  int next_inlist_number = 1;             // item_number of the next INLIST item
-  std::vector<std::string> fax_services;  // the FAX-class services worked on
+struct PassContext : pass::PassState {
   int32_t pass_start = 0;                 // taken once, before the first item
   std::string date_text;                  // taken anew for every item worked on
 };

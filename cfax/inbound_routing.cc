@@ -261,13 +261,13 @@ RecordStep RouteRecord(PassContext* pass, const RouteFlags& route, dos::Stream& 
 
   const std::string notice = FormatText(text::kReceivedNotice, record.pages) + csid + "\n";
   const ListItem item = pass::MakeInboundItem(
-      {static_cast<int16_t>(pass->next_inlist_number), files, pass->administrator, notice});
+      {pass->next_inlist_number, files, pass->administrator, notice});
   Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
   if (!pass::AnnounceInbound(inlist, item).ok()) {
     pass::TellAdministrator(FormatText(text::kNotAnnounced, n));
     return RecordStep::kStop;
   }
-  ++pass->next_inlist_number;
+  pass->next_inlist_number = static_cast<int16_t>(pass->next_inlist_number + 1);
   pass::LogInbound(pass->administrator, true, FormatText(text::kReceivedTrace, csid.c_str(), record.pages));
   ++tally->documents;
   tally->pages += record.pages;

@@ -48,6 +48,17 @@ std::string PcxPagePattern(const std::string& pcx) {
   return dos::MergePath(parts);
 }
 
+// The DCX file of the PCX pages in dir, in their order.
+bool WriteDcx(dos::StreamPtr out, const std::string& dir, const std::vector<dos::FoundFile>& pages) {
+  std::vector<uint32_t> sizes;
+  for (const dos::FoundFile& page : pages) sizes.push_back(static_cast<uint32_t>(page.size));
+  const std::vector<unsigned char> table = flipset::EncodeCompactDcxTable(sizes);
+  bool ok = out->Write(table.data(), table.size()) == table.size();
+  for (size_t i = 0; ok && i < pages.size(); ++i) ok = AppendPage(*out, dir + pages[i].name, pages[i].size);
+  if (out->Close() != 0) ok = false;
+  return ok;
+}
+
 }  // namespace
 
 int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
@@ -91,23 +102,15 @@ int MakeDcx(const PassContext& pass, std::string_view name, int* page_count) {
     return -1;
   }
 
-  std::vector<uint32_t> sizes;
-  for (const dos::FoundFile& page : pages) sizes.push_back(static_cast<uint32_t>(page.size));
-  const std::vector<unsigned char> header = flipset::EncodeCompactDcxTable(sizes);
-
   // Written aside first: the DCX takes the place of the copied page 1 only
   // when it is whole, so a failure never loses that page.
-  const std::string dcx = root + WithExtension(name, "dcx");
   const std::string aside = root + WithExtension(name, "$cx");
   dos::StreamPtr out = dos::Stream::Open(aside, "wb");
   if (!out) {
     dos::DeleteFile(pcx);
     return -1;
   }
-  bool ok = out->Write(header.data(), header.size()) == header.size();
-  for (size_t i = 0; ok && i < pages.size(); ++i) ok = AppendPage(*out, dir + pages[i].name, pages[i].size);
-  if (out->Close() != 0) ok = false;
-  if (!ok || dos::ReplaceFile(aside, dcx) != 0) {
+  if (!WriteDcx(std::move(out), dir, pages) || dos::ReplaceFile(aside, root + WithExtension(name, "dcx")) != 0) {
     dos::DeleteFile(aside);
     return -1;
   }

@@ -129,6 +129,51 @@ std::string DefuseGraphicsReferences(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// The first page-list name no job holds; empty when every one is taken.
+std::string FreeListName() {
+  for (int n = 1; n <= kMaxListNumber; ++n) {
+    std::string candidate = FormatText("OUTGOING\\WP%06d.LST", n);
+    if (!FileExists(candidate)) return candidate;
+  }
+  return std::string();
+}
+
+// Converts the item's attachments (and the gateway's trailing page) into
+// page files, each fax number in the list; *total counts their pages when
+// a cover page is to name it. 0, or the failing step's status.
+int ConvertItemFiles(const PassContext& pass, const ListItem& item, const FaxOptions& options,
+                     dos::Stream& list, FaxNumbers* numbers, int* total) {
+  std::string files = item.file_list();
+  size_t own_files_from = std::string::npos;
+  if (!pass.quality && FileExists(kTrailingPageFile)) {
+    Debug("Appending trialing page file %s\n", kTrailingPageFile);
+    own_files_from = SplitFileList(files).size();
+    files += std::string(",") + kTrailingPageFile;
+  }
+  Debug("File_list to convert is:%s\n", files.c_str());
+
+  std::vector<std::string> names = SplitFileList(files);
+  for (size_t i = 0; i < names.size(); ++i) {
+    Debug(" Prep standard fax transfer COVER:%d MODE:%d FONT:%d\n", options.cover, options.mode, options.font);
+    int number = numbers->Next();
+    if (number == 0 || !WriteListLine(list, pass.gateway_root, number)) return -1;
+    FileOrigin origin = i >= own_files_from ? FileOrigin::kGateway : FileOrigin::kMailUser;
+    int status = ConvertAttachment(pass, names[i], FirstPageFile(number), options.font, options.mode, origin);
+    if (status != 0) return status;
+    if (options.cover != 0) {
+      int count = CountPages(number);
+      *total += count;
+      Debug("%s converts to %d pages -- total now %d pages.\n",
+            ("OUTGOING\\F" + FaxNumberText(number) + "P???.TIF").c_str(), count, *total);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* list_path) {
   std::string default_top;
   std::string default_bottom;
@@ -150,11 +195,7 @@ int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* l
     footer = FindGraphic(pass, variant, "BOTTOM", "BANNER", ".TXT", 1, default_bottom);
   }
 
-  std::string list_name;
-  for (int n = 1; n <= kMaxListNumber && list_name.empty(); ++n) {
-    std::string candidate = FormatText("OUTGOING\\WP%06d.LST", n);
-    if (!FileExists(candidate)) list_name = candidate;
-  }
+  const std::string list_name = FreeListName();
   *list_path = pass.gateway_root + "\\" + list_name;
   if (list_name.empty()) return -1;
   Debug("Next available list name is %s\n", list_path->c_str());
@@ -169,35 +210,7 @@ int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* l
     if (cover_number == 0 || !WriteListLine(*list, pass.gateway_root, cover_number)) return -1;
     total = 1;
   }
-
-  std::string files = item.file_list();
-  size_t own_files_from = std::string::npos;
-  if (!pass.quality && FileExists(kTrailingPageFile)) {
-    Debug("Appending trialing page file %s\n", kTrailingPageFile);
-    own_files_from = SplitFileList(files).size();
-    files += std::string(",") + kTrailingPageFile;
-  }
-  Debug("File_list to convert is:%s\n", files.c_str());
-
-  int status = 0;
-  std::vector<std::string> names = SplitFileList(files);
-  for (size_t i = 0; i < names.size() && status == 0; ++i) {
-    Debug(" Prep standard fax transfer COVER:%d MODE:%d FONT:%d\n", variant, options.mode, options.font);
-    int number = numbers.Next();
-    if (number == 0 || !WriteListLine(*list, pass.gateway_root, number)) {
-      status = -1;
-      break;
-    }
-    FileOrigin origin = i >= own_files_from ? FileOrigin::kGateway : FileOrigin::kMailUser;
-    status = ConvertAttachment(pass, names[i], FirstPageFile(number), options.font, options.mode, origin);
-    if (status != 0) break;
-    if (variant != 0) {
-      int count = CountPages(number);
-      total += count;
-      Debug("%s converts to %d pages -- total now %d pages.\n",
-            ("OUTGOING\\F" + FaxNumberText(number) + "P???.TIF").c_str(), count, total);
-    }
-  }
+  int status = ConvertItemFiles(pass, item, options, *list, &numbers, &total);
   // A list that lacks lines would send the fax without those pages.
   if (list->Close() != 0 && status == 0) status = -1;
   if (variant == 0 || status != 0) return status;

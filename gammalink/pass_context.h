@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "pass/pass_state.h"
+
 namespace faxgate::gammalink {
 
 // The user under which all jobs are given to the board and its queues read.
 inline constexpr const char kBoardUser[] = "PALLEX";
 
-struct PassContext {
+struct PassContext : pass::PassState {
   // Switches (the debug and verbose switches live in lib/console.h, and
   // keep_child_output in the child runner's settings).
   bool quality = false;           // /q
@@ -22,11 +24,8 @@ struct PassContext {
 
   std::string board_user = kBoardUser;
   std::time_t now = 0;  // taken again for every item and every status check
-  int16_t next_inlist_number = 1;
   std::string gateway_root;  // "C:\KVS": put in front of names handed to the board
-  std::string administrator;
   std::string incoming_fax_to;
-  std::vector<std::string> fax_services;
 };
 
 }  // namespace faxgate::gammalink

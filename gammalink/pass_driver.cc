@@ -21,6 +21,7 @@
 #include "pass/admin_notes.h"
 #include "pass/inbound_item.h"
 #include "pass/outlist_rewrite.h"
+#include "pass/pass_state.h"
 
 namespace faxgate::gammalink {
 
@@ -41,9 +42,7 @@ pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome&
 
 // The pass's settings from the setup store and the site.
 void ReadPassSettings(PassContext* pass) {
-  pass->administrator.clear();
-  GetAdministrator(&pass->administrator);
-  pass->next_inlist_number = static_cast<int16_t>(NextItemNumber(kInList));
+  pass::ReadPassState(pass);
   NextMessageNumber("INCOMING");
   pass->incoming_fax_to.clear();
   GetIncomingFaxTo(&pass->incoming_fax_to);

@@ -7,11 +7,14 @@
 
 namespace faxgate::gammalink::text {
 
+// Without OUTLIST or its replacement the queues are not flushed either:
+// both wait for a later pass.
+inline constexpr const char kOutlistNotOpen[] = "OUTLIST cannot be opened: outbound faxes wait for a later pass";
 inline const pass::OutlistTexts kOutlist = {
-    "OUTLIST cannot be opened: outbound faxes wait for a later pass",
-    "OUTLIST cannot be opened: outbound faxes wait for a later pass",
-    "OUTLIST kept as it was: an item could not be written to its replacement",
-    "OUTLIST kept as it was: its replacement could not be put in place",
+    .no_list = kOutlistNotOpen,
+    .no_replacement = kOutlistNotOpen,
+    .item_not_written = "OUTLIST kept as it was: an item could not be written to its replacement",
+    .not_replaced = "OUTLIST kept as it was: its replacement could not be put in place",
 };
 
 inline constexpr const char kInlistNotOpen[] =

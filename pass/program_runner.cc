@@ -1,7 +1,5 @@
 #include "pass/program_runner.h"
 
-#include <cstdio>
-
 #include "dos/handle.h"
 #include "dos/keyboard.h"
 #include "dos/process.h"
@@ -120,8 +118,7 @@ ResultOr<int> RunChild(const RunnerHooks& hooks, std::string_view program, std::
 
   if (!started) {
     // Said on the error stream, apart from the console lines of the pass.
-    std::fprintf(stderr, "%s%s\n", hooks.start_failure_prefix.c_str(), dos::ErrorText(start_error).c_str());
-    std::fflush(nullptr);
+    ShowErrorLine(hooks.start_failure_prefix + dos::ErrorText(start_error));
     run.result = Result::Error(kProgramNotStarted, path, start_error);
     return run;
   }

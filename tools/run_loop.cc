@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "dos/clock.h"
@@ -15,6 +16,7 @@
 #include "dos/resolve.h"
 #include "dos/syserror.h"
 #include "lib/fileutil.h"
+#include "lib/front_door.h"
 #include "lib/transit_list.h"
 
 namespace faxgate::tools {
@@ -49,8 +51,6 @@ constexpr const char kUsage[] =
     "Exit status: 0 done or stopped, 1 a program could not be started (with\n"
     "--once also: a program ended with a non-zero status), 2 wrong arguments\n"
     "or no board installed.\n";
-
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
 
 const char* QueuePattern(BoardKind board) {
   return board == BoardKind::kGammaLink ? "OUTTRAY\\????P001.???" : "OUTTRAY\\*.001";
@@ -220,15 +220,9 @@ std::vector<RoundProgram> RoundPrograms(BoardKind board, const std::string& bin_
 }
 
 int RunBatchLoop(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (std::optional<int> status = EnterSite(argc, argv, kProgram, kUsage)) return *status;
   LoopOptions options;
   if (ParseOptions(argc, argv, &options) != 0) return 2;
-  if (dos::InitPlatform(kProgram) != 0) return 1;
   const BoardKind board = InstalledBoard();
   if (board == BoardKind::kNone) {
     std::fprintf(stderr,
@@ -237,13 +231,12 @@ int RunBatchLoop(int argc, char** argv) {
                  kProgram);
     return 2;
   }
-  std::string self;
-  if (dos::SelfExecutablePath(&self) != 0) {
+  std::string bin_dir;
+  if (dos::SelfProgramFolder(&bin_dir) != 0) {
     std::fprintf(stderr, "%s: cannot find its own program: %s\n", kProgram,
                  dos::LastErrorText().c_str());
     return 1;
   }
-  const std::string bin_dir = self.substr(0, self.rfind('/'));
   const std::vector<RoundProgram> round = RoundPrograms(board, bin_dir);
   std::string log;
   if (!options.verbose) {

@@ -9,6 +9,7 @@
 #include "boards/pages/fax_page.h"
 #include "dos/fileops.h"
 #include "dos/platform.h"
+#include "lib/front_door.h"
 #include "tools/view_pages.h"
 #include "tools/view_png.h"
 #include "tools/web_status.h"
@@ -40,8 +41,6 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 after --help, 1 the site, the token file or the address\n"
     "failed, 2 wrong arguments. Otherwise it serves until stopped.\n";
-
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
 
 // The dos layer and the cache are for one thread at a time.
 std::mutex site_mutex;
@@ -84,7 +83,9 @@ httplib::Server::HandlerResponse CheckRequest(const std::string& token,
   if (!token.empty() && req.has_param("token")) {
     res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + token +
                                      "; Path=/; HttpOnly; SameSite=Strict");
-    res.set_redirect(req.path == "/" ? "/" : req.path, 303);
+    // Always to the page itself: a path from the request could lead away
+    // from this server ("//elsewhere").
+    res.set_redirect("/", 303);
     return httplib::Server::HandlerResponse::Handled;
   }
   return httplib::Server::HandlerResponse::Unhandled;
@@ -172,13 +173,7 @@ int ServeStatusPage(const WebOptions& options) {
 int RunWebTool(int argc, char** argv) {
   std::string listen = kDefaultListen;
   std::string token_file;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if ((a == "--listen" || a == "--token-file") && i + 1 < argc) {

@@ -82,8 +82,12 @@ TEST_F(ReceiveLogSweep, CutAtEveryLength) {
     EXPECT_EQ(Contains(r.out, ConsoleLine("MAILHUB", cut)), part > 0) << r.out;
     EXPECT_FALSE(r.log_left);
     ExpectNoPageLost(r);
-    if (whole >= 1) EXPECT_TRUE(Contains(r.inlist[0].notice_text(), "received from 123"));
-    if (whole >= 2) EXPECT_TRUE(Contains(r.inlist[1].notice_text(), "received from 456"));
+    if (whole >= 1) {
+      EXPECT_TRUE(Contains(r.inlist[0].notice_text(), "received from 123"));
+    }
+    if (whole >= 2) {
+      EXPECT_TRUE(Contains(r.inlist[1].notice_text(), "received from 456"));
+    }
   }
 }
 

@@ -99,8 +99,12 @@ TEST_F(QueueSweep, ReceivedQueueCutAtEveryLength) {
     std::vector<ListItem> items = Route(queue.substr(0, length));
     const size_t whole = length / kQueueRecordSize;
     ASSERT_EQ(items.size(), whole);
-    if (whole >= 1) EXPECT_TRUE(Contains(items[0].notice_text(), "CSID +41 1 777"));
-    if (whole >= 2) EXPECT_TRUE(Contains(items[1].notice_text(), "CSID +41 1 888"));
+    if (whole >= 1) {
+      EXPECT_TRUE(Contains(items[0].notice_text(), "CSID +41 1 777"));
+    }
+    if (whole >= 2) {
+      EXPECT_TRUE(Contains(items[1].notice_text(), "CSID +41 1 888"));
+    }
     // A fax whose record is cut stays with the board.
     EXPECT_EQ(g_.Exists("GAMMA/RECV/A008P001.TIF"), whole < 2);
     ExpectNoPageLost();
