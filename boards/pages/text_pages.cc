@@ -218,7 +218,6 @@ class Typesetter {
 
   // The sink's error, or too many pages: the text is not typeset further.
   const Result& status() const { return status_; }
-  int made() const { return made_; }
 
  private:
   int LineTop(int line) const { return top_ + static_cast<int>(line * g_.pitch + 0.5); }
