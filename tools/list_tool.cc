@@ -119,6 +119,40 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> NoticeLines(std::string_view notice) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // a line is begun, even an empty one
+  for (size_t i = 0; i < notice.size(); ++i) {
+    const char c = notice[i];
+    if (c == '|' || c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < notice.size() && notice[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+      // After a bar a line follows; a line end may be the notice's last.
+      open = c == '|';
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string IndentedNotice(std::string_view notice, size_t indent) {
+  const std::vector<std::string> lines = NoticeLines(notice);
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      out += '\n';
+      out.append(indent, ' ');
+    }
+    out += lines[i];
+  }
+  return out;
+}
+
 std::string FormatItemText(const ListItem& item) {
   std::string out = "item " + std::to_string(item.item_number()) + ": " +
                     StatusName(item.status()) + " (" + std::to_string(item.status()) + ")\n";
@@ -132,17 +166,7 @@ std::string FormatItemText(const ListItem& item) {
   Line(&out, "options", item.fax_options());
   Line(&out, "created", FormatTime(item.created_time()));
   Line(&out, "due", FormatTime(item.due_time()));
-  std::string notice = item.notice_text();
-  std::string shown;
-  for (char c : notice) {
-    if (c == '|') {
-      shown += '\n';
-      shown.append(kLabelWidth, ' ');
-    } else {
-      shown += c;
-    }
-  }
-  Line(&out, "notice", shown);
+  Line(&out, "notice", IndentedNotice(item.notice_text(), kLabelWidth));
   // Fields of the mail side, shown only when it filled them in.
   std::string ref = item.text(kMessageRefField);
   std::string aux1 = item.text(kAuxAddress1Field);
@@ -485,16 +509,18 @@ std::string FormatStatusLine(const ListItem& item) {
   char when[32];
   std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", lt.year, lt.month, lt.day, lt.hour,
                 lt.minute);
-  const std::string notice = item.notice_text();
-  const std::string first_line = notice.substr(0, notice.find('|'));
   char head[96];
   std::snprintf(head, sizeof head, "%4d  %-9s  %5d  %-16s  ", item.item_number(),
-                StatusName(item.status()), item.attempts_left(), when);
+                StatusName(item.status()), item.attempts_left(), due == 0 ? "-" : when);
   std::string line = head;
   AppendPadded(&line, item.recipient(), 20);
   line += "  ";
   AppendPadded(&line, item.fax_number(), 20);
-  line += "  " + first_line;
+  line += "  ";
+  // The notice's later lines stand under its first; its column is fixed
+  // even when a long recipient pushed the first line further right.
+  constexpr size_t kNoticeColumn = 4 + 2 + 9 + 2 + 5 + 2 + 16 + 2 + 20 + 2 + 20 + 2;
+  line += IndentedNotice(item.notice_text(), kNoticeColumn);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
@@ -590,7 +616,8 @@ constexpr const char kUsage[] =
     "\n"
     "Run in the gateway root. LIST is a DOS path relative to it, by default\n"
     "TRANSITLIST\\OUTLIST (TRANSITLIST\\INLIST is the other list).\n"
-    "'print' shows every item readably, or as a JSON array with --json.\n"
+    "'print' shows every item readably, or as a JSON array with --json; a\n"
+    "notice's \"|\" starts a new line, in OUTLIST and INLIST alike.\n"
     "'add' appends a pending outbound item; defaults: --service FAX,\n"
     "--sender \"( )\", --attempts 3, --due now. Values longer than their field\n"
     "are refused and the list is left as it was. To OUTLIST it adds only what\n"
@@ -598,8 +625,9 @@ constexpr const char kUsage[] =
     "--service a FAX service of SETUP\\SRV.WDP, --attempts at least 1 and\n"
     "--fax-number with a digit.\n"
     "'status' shows one line per item: number, state, attempts left, due\n"
-    "time, recipient, fax number and the notice's first line (--state shows\n"
-    "only the items in that state). 'remove' takes the item numbered N out of\n"
+    "time (- for none), recipient, fax number and the notice's first line,\n"
+    "its later lines below it under the first (--state shows only the items\n"
+    "in that state). 'remove' takes the item numbered N out of\n"
     "the list; 'retry' makes it pending again, due now, with K attempts (1).\n"
     "Both refuse when no item or more than one has that number, and while the\n"
     "item is submitted to the board. Every change replaces the list as a\n"
