@@ -31,7 +31,8 @@ bool OutlistRewrite::Open() {
   out_ = OpenNewList(kOutList);
   // A header the disk does not take: no item could follow it.
   if (out_ && out_->Flush() != 0) {
-    CloseList(std::move(out_));
+    // The replacement is deleted: how its close went does not matter.
+    static_cast<void>(CloseList(std::move(out_)));
     dos::DeleteFile(ReplacementName());
   }
   if (!out_) {
@@ -44,7 +45,8 @@ bool OutlistRewrite::Open() {
 
 RewriteEnd OutlistRewrite::Abandon(const std::string& text, RewriteEnd end) {
   in_.reset();
-  if (out_) CloseList(std::move(out_));
+  // The replacement is deleted: how its close went does not matter.
+  if (out_) static_cast<void>(CloseList(std::move(out_)));
   dos::DeleteFile(ReplacementName());
   Tell(text);
   return end;

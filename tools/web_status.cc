@@ -54,7 +54,6 @@ void ForEachItem(const char* list, ListView* view, Fn fn) {
   }
   ListItem item;
   while (ReadList(*in, &item) == 0) fn(item);
-  CloseList(std::move(in));
 }
 
 // The host path of a DOS path on the site's own drive; empty otherwise.
