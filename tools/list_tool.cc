@@ -648,33 +648,42 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The LIST of a command: TRANSITLIST\OUTLIST unless a word names another.
+struct ListWord {
+  std::string list = kOutList;
+  bool given = false;
+
+  // A word that is no option the command knows: 0 when it is the LIST, or
+  // the status of the usage error (an unknown option, a second LIST).
+  int Take(std::string_view word) {
+    if (!word.empty() && word[0] == '-') return Usage("unknown option " + std::string(word));
+    if (given) return Usage("more than one LIST given");
+    list = word;
+    given = true;
+    return 0;
+  }
+};
+
 int Print(const std::vector<std::string_view>& args) {
   bool json = false;
-  std::string list = kOutList;
-  bool have_list = false;
+  ListWord list_arg;
   for (std::string_view a : args) {
     if (a == "--json") {
       json = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (have_list) {
-      return Usage("more than one LIST given");
-    } else {
-      list = a;
-      have_list = true;
+    } else if (int bad = list_arg.Take(a)) {
+      return bad;
     }
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
   std::string error, warning;
-  int rc = PrintList(list, json, stdout, &error, &warning);
+  int rc = PrintList(list_arg.list, json, stdout, &error, &warning);
   if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
   return rc == 0 ? 0 : Fail(error);
 }
 
 int Add(const std::vector<std::string_view>& args) {
   AddRequest request;
-  std::string list = kOutList;
-  bool have_list = false;
+  ListWord list_arg;
   std::string due = "now";
   std::string attempts;
   bool have_fax_number = false, have_files = false;
@@ -696,9 +705,7 @@ int Add(const std::vector<std::string_view>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a.empty() || a[0] != '-') {
-      if (have_list) return Usage("more than one LIST given");
-      list = a;
-      have_list = true;
+      if (int bad = list_arg.Take(a)) return bad;
       continue;
     }
     std::string_view name = a, value;
@@ -734,6 +741,7 @@ int Add(const std::vector<std::string_view>& args) {
   if (dos::InitPlatform(kProgram) != 0) return 1;
   SiteLock lock;
   if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
+  const std::string& list = list_arg.list;
   std::string error;
   if (CheckAddRequest(request, &error) != 0) return Fail(error);
   if (IsOutboundList(list) && CheckOutboundRequest(request, &error) != 0) return Fail(error);
@@ -752,8 +760,7 @@ bool ParseItemNumber(std::string_view text, int* number) {
 }
 
 int Status(const std::vector<std::string_view>& args) {
-  std::string list = kOutList;
-  bool have_list = false;
+  ListWord list_arg;
   int state = -2;  // every state
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
@@ -763,16 +770,12 @@ int Status(const std::vector<std::string_view>& args) {
       if (state < 0)
         return Usage("--state needs pending, submitted, sent or rejected, not " +
                      std::string(args[i]));
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (have_list) {
-      return Usage("more than one LIST given");
-    } else {
-      list = a;
-      have_list = true;
+    } else if (int bad = list_arg.Take(a)) {
+      return bad;
     }
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
+  const std::string& list = list_arg.list;
   std::string error;
   WholeList whole;
   if (ReadWholeList(list, &whole, &error) != 0) return Fail(error);
@@ -788,9 +791,9 @@ int Status(const std::vector<std::string_view>& args) {
 // remove N [LIST] and retry N [LIST] [--attempts K].
 int Change(bool retry, const std::vector<std::string_view>& args) {
   const char* command = retry ? "retry" : "remove";
-  std::string list = kOutList;
+  ListWord list_arg;
   int number = 0;
-  bool have_number = false, have_list = false;
+  bool have_number = false;
   long long attempts = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
@@ -798,23 +801,19 @@ int Change(bool retry, const std::vector<std::string_view>& args) {
       if (i + 1 == args.size()) return Usage("--attempts needs a value");
       if (!ParseInteger(args[++i], 1, INT16_MAX, &attempts))
         return Usage("--attempts needs a number from 1 to 32767, not " + std::string(args[i]));
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (!have_number) {
+    } else if (!have_number && !a.starts_with('-')) {
       if (!ParseItemNumber(a, &number))
         return Usage(std::string(command) + " needs an item number, not " + std::string(a));
       have_number = true;
-    } else if (have_list) {
-      return Usage("more than one LIST given");
-    } else {
-      list = a;
-      have_list = true;
+    } else if (int bad = list_arg.Take(a)) {
+      return bad;
     }
   }
   if (!have_number) return Usage(std::string(command) + " needs an item number");
   if (dos::InitPlatform(kProgram) != 0) return 1;
   SiteLock lock;
   if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
+  const std::string& list = list_arg.list;
   std::string error;
   int rc = retry ? RetryItem(list, number, static_cast<int16_t>(attempts), dos::Now(), &error)
                  : RemoveItem(list, number, &error);
