@@ -22,18 +22,11 @@ TEST(StopRequestTest, SigtermFinishesTheItemOnHandAndLeavesTheRestAsTheyWere) {
   g.InstallStandIn("GCL.EXE", std::string("[ -f \"$B/SCRIPT1.CMD\" ] || { kill -TERM $PPID; sleep 0.3; }\n") +
                                   kGclBody);
   RunResult r = g.Mailhub();
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "Stop requested: item 2 and the items after it are left "
-                                              "as they were")),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 80), ConsoleLine("MAILHUB", "End execution."));
-  EXPECT_EQ(g.CallsOf("GCL.EXE").size(), 1u);
   const std::vector<ListItem> after = g.OutList();
-  ASSERT_EQ(after.size(), 3u);
+  ExpectStoppedAfterFirstItem(r, ConsoleLine("MAILHUB", "End execution."), items, after);
+  ASSERT_FALSE(after.empty());
   EXPECT_EQ(after[0].status(), kStatusSubmitted) << after[0].notice_text();
-  EXPECT_EQ(after[1].bytes, items[1].bytes);
-  EXPECT_EQ(after[2].bytes, items[2].bytes);
+  EXPECT_EQ(g.CallsOf("GCL.EXE").size(), 1u);
   EXPECT_FALSE(g.Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
 }
 
