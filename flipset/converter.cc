@@ -275,14 +275,16 @@ struct PcxRows {
 // Checks the header of an open PCX page and allocates room for `batch`
 // rows: kFlipOk, kFlipConversion or kFlipNoMemory.
 int PreparePcxRows(const pcxfhead& head, int batch, PcxRows* rows) {
-  // Only a one-bit page is a fax page: more bits per pixel are refused
-  // before anything else about the page is looked at, and so is a header
-  // whose window or line layout holds no pixels.
+  // Pages of the kinds PCX writers make are read, grey and colour ones
+  // made black and white by the reader; any other bits per pixel and
+  // planes are refused, and so is a header whose window or line layout
+  // holds no pixels, or (more than one bit) lines too short for its width.
   rows->width = PcxWidth(head);
-  if (head.pixbits != 1 || rows->width <= 0 || head.planes == 0 || head.linelen <= 0)
-    return kFlipConversion;
-  // The row is as wide as the page says; the page file takes its leftmost
-  // 1728 pixels (a narrower row is padded white).
+  const PcxKind kind = PcxKindOf(head);
+  if (kind == PcxKind::kNone || rows->width <= 0 || head.linelen <= 0) return kFlipConversion;
+  if (kind != PcxKind::kBilevel && !PcxLineHoldsWidth(head)) return kFlipConversion;
+  // The row is one bit a pixel and as wide as the page says; the page file
+  // takes its leftmost 1728 pixels (a narrower row is padded white).
   rows->widthbytes = RowBytes(1, rows->width);
   rows->batch = batch;
   rows->bits.reset(new (std::nothrow) unsigned char[static_cast<size_t>(rows->widthbytes) *
@@ -327,8 +329,8 @@ int PcxLinesToCfx(pcxfile* pcx, const PcxRows& rows, cfxfile* cfx, bool check_ke
 }
 
 // A PCX page of a DCX as the code of result 3 or 14 when its record cannot
-// be opened: a page of more than one bit is refused as such, also when the
-// rest of its header is not one the reader takes.
+// be opened: a page of more than one bit is refused as a conversion error,
+// also when the rest of its header is not one the reader takes.
 int RefusedPcx(int pixbits) {
   return pixbits >= 0 && pixbits != 1 ? kFlipConversion : kFlipOpenInput;
 }

@@ -9,6 +9,7 @@
 #ifndef FAXGATE_FLIPSET_PCX_FILE_H_
 #define FAXGATE_FLIPSET_PCX_FILE_H_
 
+#include <array>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ struct pcxfile {
   bool _writing = false;    // lines were written: the buffer holds output
   bool _memory = false;     // reading a file held whole in memory
   std::vector<unsigned char>* _sink = nullptr;  // writing: the file is made in memory
+  // Reading a page of more than one bit (PcxKind kIndexed, kRgb): each line
+  // is decoded into _line (planes x linelen pixel values), then made one
+  // bit a pixel; _black tells the black pixel values of an indexed page.
+  PcxKind _kind = PcxKind::kNone;
+  std::array<unsigned char, 256> _black{};
+  std::vector<unsigned char> _line;
+  // Bytes of image data not yet read into the buffer when a palette after
+  // it ends the data before the file does; -1: the data runs to the end.
+  long long _unread = -1;
 };
 
 // Opens (mode 0 or 2) or creates (mode 256) a PCX file; the record, or
@@ -65,11 +75,14 @@ pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink);
 
 // Decodes up to the pixmap's height lines into its rows and returns how
 // many; fewer means the image data has run out (or could not be read).
-// Each row is cleared white, then filled from the line's planes (merged:
-// black where any plane is black); a plane's bytes beyond the row are
-// dropped, and for a 1-bit page the pixels beyond the header's width are
-// white. A line cut short by the end of the file is decoded as far as its
-// data goes. A record that has written lines reads none.
+// Each row is cleared white, then filled from the line's planes: for a
+// 1-bit page merged (black where any plane is black), a plane's bytes
+// beyond the row dropped; for a page of more bits (PcxKindOf) each pixel is
+// black when its colour's luminance is below half, without dithering. The
+// pixels beyond the header's width are white. A line cut short by the end
+// of the file is decoded as far as its data goes. A record that has
+// written lines reads none, and so does one of a kind no writer makes.
+// The rows are always one bit a pixel, whatever the page's kind.
 int ReadPCXLines(pcxfile* f, const pixmap& pm);
 
 // Encodes the pixmap's rows (linelen bytes each) and returns how many were

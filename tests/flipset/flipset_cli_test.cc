@@ -162,9 +162,9 @@ TEST_F(FlipsetCliTest, CommandLinesGiveTheirExitCodesOutputAndFiles) {
     bool dcx_made;   // OUT.DCX made
   };
   const std::vector<Rows> pages = {TextRows(12, 1), TextRows(9, 2)};
-  PcxLayout eight_bits;
+  PcxLayout eight_bits;  // in 2 planes: no PCX writer makes such a page
   eight_bits.pixbits = 8;
-  eight_bits.planes = 3;
+  eight_bits.planes = 2;
   eight_bits.linelen = 1728;
   std::string no_magic = Dcx({PcxPage(pages[0])});
   no_magic.replace(0, 4, "DCX!");
