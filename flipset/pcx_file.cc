@@ -80,9 +80,12 @@ pcxfhead pcx_newhead(const pcxfhead& caller) {
 bool pcx_setpalette(pcxfile* f, std::span<const unsigned char> tail) {
   const int values = 1 << f->header.pixbits;
   const unsigned char* colours = nullptr;
-  if (f->header.pixbits == 8) {
-    if (tail.size() == kPcxTailPaletteSize && tail[0] == kPcxPaletteMark) colours = tail.data() + 1;
-  } else if (std::any_of(f->header.palette.begin(), f->header.palette.end(),
+  const bool from_tail =
+      f->header.pixbits == 8 && tail.size() == kPcxTailPaletteSize && tail[0] == kPcxPaletteMark;
+  if (from_tail) {
+    colours = tail.data() + 1;
+  } else if (f->header.pixbits != 8 &&
+             std::any_of(f->header.palette.begin(), f->header.palette.end(),
                          [](unsigned char c) { return c != 0; })) {
     colours = f->header.palette.data();
   }
@@ -92,7 +95,7 @@ bool pcx_setpalette(pcxfile* f, std::span<const unsigned char> tail) {
     f->_black[static_cast<size_t>(v)] =
         c ? PcxColourIsBlack(c[0], c[1], c[2]) : PcxColourIsBlack(grey, grey, grey);
   }
-  return colours && colours == tail.data() + 1;
+  return from_tail;
 }
 
 // The kind of a page opened for reading, with what reading it needs. True
