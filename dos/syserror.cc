@@ -19,4 +19,6 @@ std::string ErrorText(int error) {
 
 std::string LastErrorText() { return ErrorText(errno); }
 
+int LastErrorNumber() { return errno; }
+
 }  // namespace dos

@@ -1,4 +1,5 @@
-// The text of the last system error, as the run-time library gives it.
+// The last system error: its number, and its text as the run-time library
+// gives it.
 #ifndef FAXGATE_DOS_SYSERROR_H_
 #define FAXGATE_DOS_SYSERROR_H_
 
@@ -11,6 +12,9 @@ std::string ErrorText(int error);
 
 // The text for the current errno.
 std::string LastErrorText();
+
+// The error number (errno) the last failed system call left.
+[[nodiscard]] int LastErrorNumber();
 
 }  // namespace dos
 

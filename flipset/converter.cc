@@ -1,4 +1,7 @@
 // FLIPSET's conversions, console texts, abort key and disk-error prompt.
+//
+// The closes of files only read, and of files about to be removed, are not
+// checked: nothing can be lost there.
 #include "flipset/converter.h"
 
 #include <algorithm>
@@ -103,7 +106,7 @@ int PcxPixBits(std::string_view name) {
   std::array<unsigned char, kPcxHeadSize> head;
   int h = phopenhead(name, kPhRead, head);
   if (!h) return -1;
-  phclose(h);
+  (void)phclose(h);
   return head[pcxhead::kPixBits];
 }
 
@@ -143,7 +146,7 @@ int ExitCode(int code) {
   return ErrTbl[static_cast<size_t>(code)].retcode;
 }
 
-void errexit(int code, const char* format, ...) {
+int errexit(int code, const char* format, ...) {
   if (format) {
     va_list args;
     va_start(args, format);
@@ -155,7 +158,7 @@ void errexit(int code, const char* format, ...) {
     int index = code >= 0 && code < kErrTblSize ? code : kFlipConversion;
     printmsg("%s", ErrTbl[static_cast<size_t>(index)].message);
   }
-  std::exit(ExitCode(code));
+  return ExitCode(code);
 }
 
 void PrintUsage() {
@@ -388,7 +391,7 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   PcxRows rows;
   int rc = PreparePcxRows(pcx.header, 1, &rows);
   if (rc != kFlipOk) {
-    ClosePCXFile(&pcx);
+    (void)ClosePCXFile(&pcx);
     return rc;
   }
   cfxfile cfx{};
@@ -396,7 +399,7 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   cfx.wbufsize = static_cast<int>(outbuff.size());
   cfx.header.resolution = static_cast<uint8_t>(resolution);
   if (!OpenCFXFile(&cfx, cfxname, kCfxCreate)) {
-    ClosePCXFile(&pcx);
+    (void)ClosePCXFile(&pcx);
     return kFlipOpenOutput;
   }
   int lines;
@@ -408,7 +411,7 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   const bool aborted = rc == kFlipInterrupted || AbortFlag || stopped;
   // Lines are written in blocks: the last of them reach the file at close.
   const bool closed = CloseCFXFile(&cfx) == 0;
-  ClosePCXFile(&pcx);
+  (void)ClosePCXFile(&pcx);
   if (rc == kFlipWrite && !stopped) return rc;  // the part written stays
   if (aborted) {
     dos::DeleteFile(cfxname);
@@ -427,7 +430,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   pcx.wbufsize = static_cast<int>(outbuff.size());
   SetFaxPcxWindow(&pcx);
   if (!OpenPCXFile(&pcx, pcxname, kPcxCreate)) {
-    CloseCFXFile(&cfx);
+    (void)CloseCFXFile(&cfx);
     return kFlipOpenOutput;
   }
   int lines;
@@ -435,7 +438,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   const bool stopped = dos::StopRequested();
   const bool aborted = rc == kFlipInterrupted || AbortFlag || stopped;
   const bool closed = ClosePCXFile(&pcx) == 0;
-  CloseCFXFile(&cfx);
+  (void)CloseCFXFile(&cfx);
   if (rc == kFlipWrite && !stopped) return rc;
   if (aborted) {
     dos::DeleteFile(pcxname);
@@ -462,7 +465,7 @@ int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
   if (!OpenCFXSink(&cfx, out)) return kFlipNoMemory;
   rc = PcxLinesToCfx(&pcx, rows, &cfx, /*check_keys=*/false, lines);
   const bool closed = CloseCFXFile(&cfx) == 0;
-  ClosePCXFile(&pcx);
+  (void)ClosePCXFile(&pcx);
   // A page made in memory fails to be written only when memory runs out.
   return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
 }
@@ -480,7 +483,7 @@ int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>
   if (!OpenPCXSink(&pcx, out)) return kFlipNoMemory;
   const int rc = CfxLinesToPcx(&cfx, &pcx, kBatchLines, /*check_keys=*/false, lines);
   const bool closed = ClosePCXFile(&pcx) == 0;
-  CloseCFXFile(&cfx);
+  (void)CloseCFXFile(&cfx);
   return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
 }
 
@@ -628,7 +631,7 @@ int WritePageFile(const std::string& name, const PageJob& job) {
   int h = phcreathead(name, std::span<const unsigned char>(job.output.data(), kCfxHeadSize));
   if (!h) return kFlipOpenOutput;
   if (AbortedOverLines(job.lines)) {
-    phclose(h);
+    (void)phclose(h);
     dos::DeleteFile(name);
     return kFlipInterrupted;
   }

@@ -207,7 +207,7 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
     const bool tail_palette = PcxKindOf(f->header) == PcxKind::kIndexed && f->header.pixbits == 8;
     if (f->header.encoding != kPcxRunLength ||
         (tail_palette && !pcx_readtail(h, &tail_bytes, &tail, &data_size))) {
-      phclose(h);
+      (void)phclose(h);
       return nullptr;
     }
   } else if (mode == kPcxCreate) {

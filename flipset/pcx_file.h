@@ -60,18 +60,18 @@ struct pcxfile {
 // run-length encoding. Creating fills in a 1-bit, 1-plane header for the
 // caller's window, with no lines yet. Any buffer size works for reading:
 // a line is decoded across buffer refills.
-pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode);
+[[nodiscard]] pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode);
 
 // Opens a PCX file held whole in memory for reading, as OpenPCXFile in mode
 // 0 would open it: the record, or nullptr. The bytes stay the caller's
 // (they are only read) and must outlive the record; no buffer is needed.
-pcxfile* OpenPCXMemory(pcxfile* f, std::span<const unsigned char> file);
+[[nodiscard]] pcxfile* OpenPCXMemory(pcxfile* f, std::span<const unsigned char> file);
 
 // Creates a PCX file in memory, as OpenPCXFile in mode 256 would create it
 // on disk: *sink is emptied and receives the header, then every block of
 // lines; the record needs its buffer as for a file. A sink that cannot grow
 // counts as a failed write.
-pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink);
+[[nodiscard]] pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink);
 
 // Decodes up to the pixmap's height lines into its rows and returns how
 // many; fewer means the image data has run out (or could not be read).
@@ -83,29 +83,29 @@ pcxfile* OpenPCXSink(pcxfile* f, std::vector<unsigned char>* sink);
 // of the file is decoded as far as its data goes. A record that has
 // written lines reads none, and so does one of a kind no writer makes.
 // The rows are always one bit a pixel, whatever the page's kind.
-int ReadPCXLines(pcxfile* f, const pixmap& pm);
+[[nodiscard]] int ReadPCXLines(pcxfile* f, const pixmap& pm);
 
 // Encodes the pixmap's rows (linelen bytes each) and returns how many were
 // taken; fewer than the height means a write failed. Writes nothing and
 // returns 0 when the pixmap's bits per pixel differ from the header's, or
 // its rows are narrower than linelen, or the record has read lines. Each
 // row adds 1 to winmaxy.
-int WritePCXLines(pcxfile* f, const pixmap& pm);
+[[nodiscard]] int WritePCXLines(pcxfile* f, const pixmap& pm);
 
 // As WritePCXLines, with each row written `copies` times in a row (each
 // copy a line of its own): the file holds the same bytes as when every
 // copy is written with WritePCXLines, but a row is encoded only once.
 // Returns the count of rows whose copies were all taken; 0 for copies < 1.
-int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies);
+[[nodiscard]] int WritePCXLineCopies(pcxfile* f, const pixmap& pm, int copies);
 
 // Writes the pending lines (bytes read ahead are never written back), then
 // rewrites the header at the start of the file, keeping the file position:
 // 0, or 1 for a file opened for reading or when the writes fall short.
-int UpdPCXHeader(pcxfile* f);
+[[nodiscard]] int UpdPCXHeader(pcxfile* f);
 
 // For a file opened for writing, UpdPCXHeader; then closes. 0, or -1 when
 // the data or the header did not all reach the file.
-int ClosePCXFile(pcxfile* f);
+[[nodiscard]] int ClosePCXFile(pcxfile* f);
 
 }  // namespace flipset
 

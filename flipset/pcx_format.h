@@ -130,7 +130,7 @@ inline int PcxHeight(const pcxfhead& h) { return h.winmaxy - h.winminy + 1; }
 // Anything else no writer makes: kNone.
 enum class PcxKind { kNone, kBilevel, kIndexed, kRgb };
 
-inline PcxKind PcxKindOf(const pcxfhead& h) {
+[[nodiscard]] inline PcxKind PcxKindOf(const pcxfhead& h) {
   if (h.planes == 0) return PcxKind::kNone;
   if (h.pixbits == 1) return PcxKind::kBilevel;
   if (h.planes == 1 && (h.pixbits == 2 || h.pixbits == 4 || h.pixbits == 8)) return PcxKind::kIndexed;
@@ -139,7 +139,7 @@ inline PcxKind PcxKindOf(const pcxfhead& h) {
 }
 
 // True when each plane's linelen bytes hold the header's width.
-inline bool PcxLineHoldsWidth(const pcxfhead& h) {
+[[nodiscard]] inline bool PcxLineHoldsWidth(const pcxfhead& h) {
   return static_cast<long long>(h.linelen) * 8 >= static_cast<long long>(h.pixbits) * PcxWidth(h);
 }
 
@@ -149,7 +149,7 @@ inline constexpr size_t kPcxTailPaletteSize = 1 + 768;
 
 // A colour is black when its luminance (ITU-R 601 weights) is below half:
 // pure black and pure white sources keep exactly their pixels.
-inline bool PcxColourIsBlack(unsigned r, unsigned g, unsigned b) {
+[[nodiscard]] inline bool PcxColourIsBlack(unsigned r, unsigned g, unsigned b) {
   return 299 * r + 587 * g + 114 * b < 127500;
 }
 

@@ -978,7 +978,11 @@ TEST_F(ConverterTest, ResultCodesMapToTheirExitCodesAndMessages) {
   for (const Case& c : cases) {
     EXPECT_EQ(ExitCode(c.code), c.exit_code) << c.code;
     EXPECT_STREQ(ErrTbl[static_cast<size_t>(c.code)].message, c.message) << c.code;
-    EXPECT_EXIT(errexit(c.code), ::testing::ExitedWithCode(c.exit_code), "") << c.code;
+    std::string shown;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(errexit(c.code), c.exit_code) << c.code;
+    shown = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown, std::string("\r\n") + c.message) << c.code;
   }
 }
 

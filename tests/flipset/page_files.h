@@ -225,7 +225,7 @@ inline bool ReadCfaxPage(std::string_view name, Rows* rows, uint8_t* resolution 
   Row row(kFaxLineBytes);
   pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
   while (ReadCFXLines(&f, pm) == 1) rows->push_back(row);
-  CloseCFXFile(&f);
+  (void)CloseCFXFile(&f);
   return true;
 }
 
@@ -240,7 +240,7 @@ inline bool ReadPcxPage(std::string_view name, Rows* rows, pcxfhead* header = nu
   Row row(static_cast<size_t>(RowBytes(1, std::max(f.xsize, 1))));
   pixmap pm{f.xsize, 1, static_cast<int>(row.size()), 1, 1, row};
   while (ReadPCXLines(&f, pm) == 1) rows->push_back(row);
-  ClosePCXFile(&f);
+  (void)ClosePCXFile(&f);
   return true;
 }
 

@@ -89,7 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (a != b) abort();
   const size_t rowbytes = static_cast<size_t>(flipset::RowBytes(1, width > 0 ? width : 1));
   if (a.size() / rowbytes > file.size()) abort();  // a line without data
-  flipset::ClosePCXFile(&m);
-  flipset::ClosePCXFile(&f);
+  if (flipset::ClosePCXFile(&m) != 0 || flipset::ClosePCXFile(&f) != 0) abort();
   return 0;
 }
