@@ -243,13 +243,9 @@ TEST_F(ConverterTest, PagesOfKindsNoWriterMakesEndTheRunAndKeepTheFinishedOnes) 
 // black, white, grey 127, grey 128, red, green, blue and yellow in turn (a
 // 2-bit page the first four), so every line is 0xAA bytes.
 TEST_F(ConverterTest, GreyAndColourPagesBecomeBlackBelowHalfTheirLuminance) {
-  const std::vector<uint32_t> colours = {0x000000, 0xFFFFFF, 0x7F7F7F, 0x808080,
-                                         0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  const std::vector<uint32_t>& colours = kHalfColours;
   const std::vector<uint32_t> indexes = {0, 1, 2, 3, 4, 5, 6, 7};
-  std::array<unsigned char, 48> header_palette{};
-  for (size_t i = 0; i < colours.size(); ++i)
-    for (int c = 0; c < 3; ++c)
-      header_palette[3 * i + static_cast<size_t>(c)] = static_cast<unsigned char>(colours[i] >> (16 - 8 * c));
+  const std::array<unsigned char, 48> header_palette = HeaderPalette(colours);
   std::vector<ColourLayout> layouts(5);
   layouts[0].planes = 3;
   layouts[0].pattern = colours;

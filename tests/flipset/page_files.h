@@ -116,6 +116,21 @@ struct ColourLayout {
   std::string tail;                         // bytes after the image data
 };
 
+// Colours whose luminance is, in turn, below and above half: black, white,
+// grey 127, grey 128, red, green, blue, yellow. A page of them in turn reads
+// as 0xAA bytes.
+inline const std::vector<uint32_t> kHalfColours = {0x000000, 0xFFFFFF, 0x7F7F7F, 0x808080,
+                                                   0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+
+// The header's 16-colour palette of the colours (0xRRGGBB) from entry 0 on.
+inline std::array<unsigned char, 48> HeaderPalette(const std::vector<uint32_t>& colours) {
+  std::array<unsigned char, 48> palette{};
+  for (size_t i = 0; i < colours.size() && i < 16; ++i)
+    for (int c = 0; c < 3; ++c)
+      palette[3 * i + static_cast<size_t>(c)] = static_cast<unsigned char>(colours[i] >> (16 - 8 * c));
+  return palette;
+}
+
 // The 256-colour palette after the image data, of the colours (0xRRGGBB)
 // from entry 0 on, the rest black.
 inline std::string TailPalette(const std::vector<uint32_t>& colours) {

@@ -19,6 +19,8 @@ using Bytes = std::vector<unsigned char>;
 using Row = std::vector<unsigned char>;
 using testfiles::ColourLayout;
 using testfiles::ColourPcx;
+using testfiles::HeaderPalette;
+using testfiles::kHalfColours;
 using testfiles::TailPalette;
 
 std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -320,12 +322,8 @@ TEST_F(PcxFileTest, PageShapesAndPolarity) {
 // the colours black, white, grey 127, grey 128, red, green, blue, yellow
 // in turn (2-bit pages the first four), so every row reads 0xAA bytes.
 TEST_F(PcxFileTest, GreyAndColourPagesReadBlackBelowHalfTheirLuminance) {
-  const std::vector<uint32_t> colours = {0x000000, 0xFFFFFF, 0x7F7F7F, 0x808080,
-                                         0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
-  std::array<unsigned char, 48> header_palette{};
-  for (size_t i = 0; i < colours.size(); ++i)
-    for (int c = 0; c < 3; ++c)
-      header_palette[3 * i + static_cast<size_t>(c)] = static_cast<unsigned char>(colours[i] >> (16 - 8 * c));
+  const std::vector<uint32_t>& colours = kHalfColours;
+  const std::array<unsigned char, 48> header_palette = HeaderPalette(colours);
   const std::vector<uint32_t> indexes = {0, 1, 2, 3, 4, 5, 6, 7};
   auto layout = [](int pixbits, int planes, std::vector<uint32_t> pattern) {
     ColourLayout l;
