@@ -52,4 +52,5 @@ std::string ErrorText(int error) {
 
 std::string LastErrorText() { return ErrorText(errno); }
 
+
 }  // namespace dos
