@@ -6,9 +6,13 @@
 #ifndef FAXGATE_BOARDS_LINE_T30_SESSION_H_
 #define FAXGATE_BOARDS_LINE_T30_SESSION_H_
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "boards/line/board_settings.h"
+#include "boards/line/fax_line.h"
 #include "boards/line/line_model.h"
 #include "lib/result.h"
 
@@ -56,6 +60,32 @@ Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end);
 
 // True for the completion codes of a call that no fax machine took up.
 bool NoFaxAnswered(int status);
+
+// How a call ended for the end that sent total pages; cut when its time ran
+// out.
+CallOutcome SendingOutcome(const FaxTerminalEnd& sender, int total, bool cut);
+
+class Terminal;
+
+// One of the session's fax machines on its own, for a line whose other end
+// is not in this process's session (a modem's).
+class FaxMachine {
+ public:
+  FaxMachine(const FaxTerminalSetup& setup, bool calling);
+  ~FaxMachine();
+  FaxMachine(const FaxMachine&) = delete;
+  FaxMachine& operator=(const FaxMachine&) = delete;
+
+  Result Start();
+  // The next block it puts on the line; silence when it has none.
+  void Transmit(std::span<int16_t> block);
+  void Hear(std::span<int16_t> block);
+  bool done() const;
+  FaxTerminalEnd End();
+
+ private:
+  std::unique_ptr<Terminal> terminal_;
+};
 
 }  // namespace faxgate::boards
 

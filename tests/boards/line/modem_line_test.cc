@@ -1,0 +1,143 @@
+// The modem line against spandsp's T.31 modem emulator on a pseudo-terminal,
+// whose line leads to the simulated line's remote machines.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "boards/line/board_settings.h"
+#include "boards/line/class1_modem.h"
+#include "boards/line/fax_line.h"
+#include "boards/line/lines.h"
+#include "boards/line/modem_check.h"
+#include "tests/boards/line/line_test_support.h"
+#include "tests/boards/line/modem_emulator.h"
+#include "tests/support/temp_site.h"
+
+namespace faxgate::boards {
+namespace {
+
+class ModemLineTest : public ::testing::Test {
+ protected:
+  ModemLineTest() : site_(false) {}
+
+  // A modem whose calls reach the remotes of these [line] rules.
+  void StartModem(const std::string& rules) {
+    BoardSettings remotes;
+    Result r = ParseBoardSettings("[line]\n" + rules, "BOARD.CFG", &remotes);
+    ASSERT_TRUE(r.ok()) << r.what();
+    emulator_ = std::make_unique<testing::ModemEmulator>(remotes, site_.root());
+    ASSERT_TRUE(emulator_->Start());
+    r = ParseBoardSettings("[line]\nline = modem \"" + emulator_->device() + "\"\n" + rules, "BOARD.CFG", &settings_);
+    ASSERT_TRUE(r.ok()) << r.what();
+  }
+
+  Result Dial(const std::string& number, const std::vector<FaxPage>& pages, CallReport* report) {
+    return MakeModemLine(settings_)->Dial({number, "FAXGATE 1", "", pages}, report);
+  }
+
+  testing::TempSite site_;
+  std::unique_ptr<testing::ModemEmulator> emulator_;
+  BoardSettings settings_;
+};
+
+TEST_F(ModemLineTest, PagesSentThroughTheModemArriveWithTheirPixels) {
+  StartModem("5551234 = csid \"ACME SALES\"\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(1, 500, Resolution::kFine),
+                                      testing::TextLikePage(2, 250, Resolution::kStandard)};
+  CallReport report;
+  Result r = Dial("555-1234", pages, &report);
+  ASSERT_TRUE(r.ok()) << r.what();
+  EXPECT_EQ(report.outcome, CallOutcome::kDelivered);
+  EXPECT_TRUE(report.connected);
+  EXPECT_EQ(report.remote_csid, "ACME SALES");
+  EXPECT_EQ(report.pages_delivered, 2);
+  EXPECT_EQ(emulator_->Dialled(), std::vector<std::string>{"5551234"});
+  EXPECT_EQ(emulator_->CallerCsid(), "FAXGATE 1");
+  EXPECT_GT(emulator_->CallSeconds(), 10);
+  auto kept = testing::ReadTiffPages(site_.Host("CALL1.TIF"));
+  ASSERT_EQ(kept.size(), 2u);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].page.resolution, pages[i].resolution) << "page " << i + 1;
+    EXPECT_EQ(testing::DifferentRows(kept[i].page, pages[i]), 0) << "page " << i + 1;
+  }
+}
+
+TEST_F(ModemLineTest, CallsNoFaxMachineTakesEndAsOnTheSimulatedLine) {
+  StartModem("5550001 = busy\n5550003 = no answer\n5550004 = no dial tone\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(1, 100, Resolution::kStandard)};
+  const struct {
+    const char* number;
+    CallOutcome outcome;
+  } cases[] = {
+      {"5550001", CallOutcome::kBusy},
+      {"5550003", CallOutcome::kNoAnswer},
+      {"5550004", CallOutcome::kNoDialTone},
+  };
+  auto simulated = MakeSimulatedLine(site_.root(), settings_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    CallReport modem_report;
+    Result r = Dial(c.number, pages, &modem_report);
+    ASSERT_TRUE(r.ok()) << r.what();
+    CallReport simulated_report;
+    ASSERT_TRUE(simulated->Dial({c.number, "FAXGATE 1", "", pages}, &simulated_report).ok());
+    EXPECT_EQ(modem_report.outcome, c.outcome);
+    EXPECT_EQ(modem_report.outcome, simulated_report.outcome);
+    EXPECT_FALSE(modem_report.connected);
+    EXPECT_EQ(modem_report.pages_delivered, 0);
+  }
+  EXPECT_EQ(emulator_->Dialled().size(), 3u);
+}
+
+TEST_F(ModemLineTest, OnlyDialCharactersOfTheDialStringReachTheModem) {
+  StartModem("* = busy\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(1, 100, Resolution::kStandard)};
+  CallReport report;
+  ASSERT_TRUE(Dial("9,(555) 12-34;ATH", pages, &report).ok());
+  EXPECT_EQ(report.outcome, CallOutcome::kBusy);
+  EXPECT_EQ(emulator_->Dialled(), std::vector<std::string>{"9,5551234"});
+  EXPECT_FALSE(Dial("ext. -", pages, &report).ok());
+  EXPECT_EQ(emulator_->Dialled().size(), 1u);
+}
+
+TEST_F(ModemLineTest, AModemInUseOrMissingIsAnErrorNamingIt) {
+  StartModem("* = busy\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(1, 100, Resolution::kStandard)};
+  CallReport report;
+  {
+    Class1Modem other;
+    ASSERT_TRUE(other.Open(emulator_->device()).ok());
+    Result r = Dial("5551234", pages, &report);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.what().find(emulator_->device() + " is in use"), std::string::npos) << r.what();
+  }
+  settings_.modem_device = site_.Host("NO-SUCH-MODEM");
+  Result r = Dial("5551234", pages, &report);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.what().find("NO-SUCH-MODEM"), std::string::npos) << r.what();
+  EXPECT_TRUE(emulator_->Dialled().empty());
+}
+
+TEST_F(ModemLineTest, TheModemLineSendsOnly) {
+  StartModem("");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(1, 100, Resolution::kStandard)};
+  ReceiveReport report;
+  Result r = MakeModemLine(settings_)->Receive({"+1 555 0000", pages}, &report);
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(report.pages.empty());
+}
+
+TEST_F(ModemLineTest, TheCheckShowsWhatTheModemSaysAndThatItIsClassOne) {
+  StartModem("");
+  std::string text;
+  Result r = CheckModem(emulator_->device(), &text);
+  ASSERT_TRUE(r.ok()) << r.what();
+  EXPECT_NE(text.find("ATI: "), std::string::npos) << text;
+  EXPECT_NE(text.find("AT+FCLASS=?: 0,1,1.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("AT+FTM=?: 24,48,72,73,74,96,97,98,121,122,145,146"), std::string::npos) << text;
+  EXPECT_NE(text.find("ready: a Class 1 fax modem, pages up to V.17 (14400 bit/s)\n"), std::string::npos) << text;
+  EXPECT_FALSE(CheckModem(site_.Host("NO-SUCH-MODEM"), &text).ok());
+}
+
+}  // namespace
+}  // namespace faxgate::boards
