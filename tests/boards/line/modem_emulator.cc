@@ -137,15 +137,24 @@ void ModemEmulator::EndCall() {
 bool ModemEmulator::WaitingForDriver() const {
   const t31_state_t* t = T31(t31_);
   if (call_ == nullptr) return false;
-  if (t->at_state.at_rx_mode == AT_MODE_OFFHOOK_COMMAND) return !t->at_state.transmit;
-  if (t->at_state.at_rx_mode == AT_MODE_STUFFED) return cts_ && t->tx.in_bytes - t->tx.out_bytes < kLowTide;
-  return false;
+  switch (t->at_state.at_rx_mode) {
+    case AT_MODE_OFFHOOK_COMMAND:  // the last signal is out: the next command is due
+      return !sending_;
+    case AT_MODE_HDLC:  // the last frame is out and it was not the final one
+      return t->hdlc_tx.len == 0 && !t->hdlc_tx.final && t->audio.modems.hdlc_tx.len == 0 &&
+             !t->audio.modems.hdlc_tx.tx_end;
+    case AT_MODE_STUFFED:
+      return cts_ && t->tx.in_bytes - t->tx.out_bytes < kLowTide;
+    default:
+      return false;
+  }
 }
 
 void ModemEmulator::Block() {
   std::array<int16_t, kBlock> out{};
   std::array<int16_t, kBlock> back{};
   const int n = t31_tx(T31(t31_), out.data(), kBlock);
+  sending_ = n == kBlock;
   std::fill(out.begin() + std::max(n, 0), out.end(), int16_t{0});
   if (call_ != nullptr) {
     call_->to_remote.Carry(out);

@@ -4,9 +4,9 @@
 // model), answering as BOARD.CFG's [line] rules say.
 //
 // The emulator runs by 20 ms audio blocks as fast as it goes, and waits for
-// the driver only where a real modem would be kept waiting: for the next
-// command when it is idle in a call, and for page data when its transmit
-// buffer runs low.
+// the driver only where the driver owes it something: the next command when
+// it is idle in a call, the next frame once one is out, page data when its
+// transmit buffer runs low. So a slow driver never looks like a slow modem.
 #ifndef FAXGATE_TESTS_BOARDS_LINE_MODEM_EMULATOR_H_
 #define FAXGATE_TESTS_BOARDS_LINE_MODEM_EMULATOR_H_
 
@@ -58,6 +58,7 @@ class ModemEmulator {
   std::string device_;
   void* t31_ = nullptr;
   bool cts_ = true;
+  bool sending_ = false;  // the modem filled the last block with a signal
   std::unique_ptr<Call> call_;
   std::mutex mutex_;
   std::vector<std::string> dialled_;

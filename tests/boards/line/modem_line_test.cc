@@ -40,12 +40,17 @@ class ModemLineTest : public ::testing::Test {
   BoardSettings settings_;
 };
 
+// The site's BOARD.CFG names the modem; the caller sees only a FaxLine.
 TEST_F(ModemLineTest, PagesSentThroughTheModemArriveWithTheirPixels) {
   StartModem("5551234 = csid \"ACME SALES\"\n");
+  site_.WriteFile("BOARD.CFG", "[line]\r\nline = modem " + emulator_->device() + "\r\n");
+  std::unique_ptr<FaxLine> line;
+  Result r = OpenSiteLine(site_.root(), &line);
+  ASSERT_TRUE(r.ok()) << r.what();
   const std::vector<FaxPage> pages = {testing::TextLikePage(1, 500, Resolution::kFine),
                                       testing::TextLikePage(2, 250, Resolution::kStandard)};
   CallReport report;
-  Result r = Dial("555-1234", pages, &report);
+  r = line->Dial({"555-1234", "FAXGATE 1", "", pages}, &report);
   ASSERT_TRUE(r.ok()) << r.what();
   EXPECT_EQ(report.outcome, CallOutcome::kDelivered);
   EXPECT_TRUE(report.connected);
