@@ -75,6 +75,11 @@ int ModemEmulator::CallSeconds() {
   return static_cast<int>(call_samples_ / boards::kLineSampleRate);
 }
 
+int ModemEmulator::CallBitRate() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bit_rate_;
+}
+
 int ModemEmulator::AtTx(void*, void* user, const uint8_t* buf, size_t len) {
   auto* self = static_cast<ModemEmulator*>(user);
   if (self->master_.Write(buf, len) != 0) return -1;
@@ -127,6 +132,7 @@ void ModemEmulator::EndCall() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     caller_csid_ = end.remote_ident;
+    bit_rate_ = end.pages_received > 0 ? end.bit_rate : 0;
   }
   call_.reset();  // closes the remote's file
 }
@@ -139,7 +145,7 @@ bool ModemEmulator::WaitingForDriver() const {
   if (call_ == nullptr) return false;
   switch (t->at_state.at_rx_mode) {
     case AT_MODE_OFFHOOK_COMMAND:  // the last signal is out: the next command is due
-      return !sending_;
+      return !sending_ && !t->at_state.ok_is_pending;
     case AT_MODE_HDLC:  // the last frame is out and it was not the final one
       return t->hdlc_tx.len == 0 && !t->hdlc_tx.final && t->audio.modems.hdlc_tx.len == 0 &&
              !t->audio.modems.hdlc_tx.tx_end;
@@ -154,7 +160,7 @@ void ModemEmulator::Block() {
   std::array<int16_t, kBlock> out{};
   std::array<int16_t, kBlock> back{};
   const int n = t31_tx(T31(t31_), out.data(), kBlock);
-  sending_ = n == kBlock;
+  sending_ = n > 0;
   std::fill(out.begin() + std::max(n, 0), out.end(), int16_t{0});
   if (call_ != nullptr) {
     call_->to_remote.Carry(out);
@@ -181,7 +187,8 @@ void ModemEmulator::Run() {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } else if (n > 0) {
       t31_at_rx(T31(t31_), reinterpret_cast<const char*>(input.data()), n);
-      if (WaitingForDriver()) continue;
+      // A command may have started a signal: the next block tells.
+      sending_ = true;
     }
     Block();
   }

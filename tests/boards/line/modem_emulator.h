@@ -41,6 +41,8 @@ class ModemEmulator {
   std::string CallerCsid();
   // Line time of the last call in seconds, as the emulator's audio ran.
   int CallSeconds();
+  // The bit rate the pages of the last call came at.
+  int CallBitRate();
 
  private:
   struct Call;
@@ -63,6 +65,7 @@ class ModemEmulator {
   std::mutex mutex_;
   std::vector<std::string> dialled_;
   std::string caller_csid_;
+  int bit_rate_ = 0;
   long call_samples_ = 0;
   int calls_ = 0;
   std::atomic<bool> stop_{false};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "boards/line/board_settings.h"
+#include "boards/line/class1_fax.h"
 #include "boards/line/class1_modem.h"
 #include "boards/line/fax_line.h"
 #include "boards/line/lines.h"
@@ -58,12 +59,34 @@ TEST_F(ModemLineTest, PagesSentThroughTheModemArriveWithTheirPixels) {
   EXPECT_EQ(report.pages_delivered, 2);
   EXPECT_EQ(emulator_->Dialled(), std::vector<std::string>{"5551234"});
   EXPECT_EQ(emulator_->CallerCsid(), "FAXGATE 1");
+  EXPECT_EQ(emulator_->CallBitRate(), 14400);
   EXPECT_GT(emulator_->CallSeconds(), 10);
   auto kept = testing::ReadTiffPages(site_.Host("CALL1.TIF"));
   ASSERT_EQ(kept.size(), 2u);
   for (size_t i = 0; i < kept.size(); ++i) {
     EXPECT_EQ(kept[i].page.resolution, pages[i].resolution) << "page " << i + 1;
     EXPECT_EQ(testing::DifferentRows(kept[i].page, pages[i]), 0) << "page " << i + 1;
+  }
+}
+
+// T.30 picks the modulation from what the remote offers; the driver asks the
+// modem for it by its +FTM code.
+TEST_F(ModemLineTest, PagesGoAtTheFastestModulationBothEndsOffer) {
+  StartModem("5550029 = modem V.29\n5550027 = modem V.27ter, compression t4-1d\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(3, 120, Resolution::kStandard)};
+  for (const auto& [number, bit_rate] : {std::pair{"5550029", 9600}, std::pair{"5550027", 4800}}) {
+    SCOPED_TRACE(number);
+    CallReport report;
+    Result r = Dial(number, pages, &report);
+    ASSERT_TRUE(r.ok()) << r.what();
+    EXPECT_EQ(report.outcome, CallOutcome::kDelivered);
+    EXPECT_EQ(report.pages_delivered, 1);
+    EXPECT_EQ(emulator_->CallBitRate(), bit_rate);
+  }
+  for (int call = 1; call <= 2; ++call) {
+    auto kept = testing::ReadTiffPages(site_.Host("CALL" + std::to_string(call) + ".TIF"));
+    ASSERT_EQ(kept.size(), 1u) << call;
+    EXPECT_EQ(testing::DifferentRows(kept[0].page, pages[0]), 0) << call;
   }
 }
 
@@ -142,6 +165,27 @@ TEST_F(ModemLineTest, TheCheckShowsWhatTheModemSaysAndThatItIsClassOne) {
   EXPECT_NE(text.find("AT+FTM=?: 24,48,72,73,74,96,97,98,121,122,145,146"), std::string::npos) << text;
   EXPECT_NE(text.find("ready: a Class 1 fax modem, pages up to V.17 (14400 bit/s)\n"), std::string::npos) << text;
   EXPECT_FALSE(CheckModem(site_.Host("NO-SUCH-MODEM"), &text).ok());
+}
+
+TEST(Class1Test, TheFastestModemIsTheFastestTheModemOffersWithAllBelowIt) {
+  const struct {
+    const char* answer;
+    bool ok;
+    ModemKind fastest;
+  } cases[] = {
+      {"24,48,72,73,74,96,97,98,121,122,145,146", true, ModemKind::kV17},
+      {"(24,48,72,96)", true, ModemKind::kV29},
+      {"24,48,72,96,145", true, ModemKind::kV17},
+      {"24,48", true, ModemKind::kV27ter},
+      {"24,48,145,146", true, ModemKind::kV27ter},  // V.17 without V.29 below it
+      {"3", false, ModemKind::kV27ter},
+      {"", false, ModemKind::kV27ter},
+  };
+  for (const auto& c : cases) {
+    ModemKind fastest = ModemKind::kV27ter;
+    EXPECT_EQ(FastestModemOf({"AT+FTM=?", c.answer}, &fastest), c.ok) << c.answer;
+    if (c.ok) EXPECT_EQ(fastest, c.fastest) << c.answer;
+  }
 }
 
 }  // namespace
