@@ -29,6 +29,14 @@ void MakeRaw(int fd, bool modem) {
   ::tcsetattr(fd, TCSANOW, &tio);
 }
 
+// Closes a descriptor that failed a step, keeping the step's error.
+int Abandon(int fd) {
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
 int SerialPort::Open(const std::string& device) {
@@ -36,12 +44,7 @@ int SerialPort::Open(const std::string& device) {
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   // A modem serves one call at a time: a second program gets "in use".
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return Abandon(fd);
   MakeRaw(fd, true);
   // Nothing a previous program left unread is taken for an answer.
   ::tcflush(fd, TCIOFLUSH);
@@ -54,12 +57,7 @@ int SerialPort::OpenPseudoTerminal(std::string* slave_name) {
   int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   const char* name = nullptr;
-  if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || (name = ::ptsname(fd)) == nullptr) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
+  if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || (name = ::ptsname(fd)) == nullptr) return Abandon(fd);
   *slave_name = name;
   fd_ = fd;
   return 0;

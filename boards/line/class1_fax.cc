@@ -19,6 +19,7 @@ constexpr int kPollMs = 20;       // T.30's timers run while we wait this long
 constexpr int kChunk = 256;       // page bytes written at a time
 constexpr uint8_t kCancel = 0x18; // any byte stops +FRH; CAN is the usual one
 constexpr int kSamplesPerMs = 8;
+constexpr size_t kMaxHeaderLength = 50;  // what spandsp puts in a page header
 
 void QuietMessage(int, const char*) {}
 
@@ -26,15 +27,6 @@ void QuietMessage(int, const char*) {}
 int FtmCode(int type, int bit_rate, bool short_train) {
   if (type == T30_MODEM_V17) return bit_rate / 100 + (short_train ? 2 : 1);
   return bit_rate / 100;
-}
-
-int SupportedModems(ModemKind fastest) {
-  switch (fastest) {
-    case ModemKind::kV17: return T30_SUPPORT_V27TER | T30_SUPPORT_V29 | T30_SUPPORT_V17;
-    case ModemKind::kV29: return T30_SUPPORT_V27TER | T30_SUPPORT_V29;
-    case ModemKind::kV27ter: return T30_SUPPORT_V27TER;
-  }
-  return T30_SUPPORT_V27TER;
 }
 
 class Class1Sender {
@@ -115,12 +107,10 @@ class Class1Sender {
 
 void Class1Sender::Start(const FaxTerminalSetup& setup) {
   t30_set_tx_ident(t30_, setup.ident.substr(0, kMaxCsidLength).c_str());
-  if (!setup.header.empty()) t30_set_tx_page_header_info(t30_, setup.header.substr(0, 50).c_str());
+  if (!setup.header.empty()) t30_set_tx_page_header_info(t30_, setup.header.substr(0, kMaxHeaderLength).c_str());
   t30_set_tx_file(t30_, setup.send_file.c_str(), -1, -1);
   t30_set_supported_modems(t30_, SupportedModems(setup.fastest_modem));
-  int compressions = T30_SUPPORT_T4_1D_COMPRESSION;
-  if (setup.compressions & kCompressT4TwoD) compressions |= T30_SUPPORT_T4_2D_COMPRESSION;
-  t30_set_supported_compressions(t30_, compressions);
+  t30_set_supported_compressions(t30_, SupportedCompressions(setup.compressions & ~kCompressT6));  // T.6 needs ECM
   t30_set_ecm_capability(t30_, 0);
   t30_set_phase_e_handler(t30_, &Class1Sender::PhaseE, this);
   span_log_set_message_handler(t30_get_logging_state(t30_), QuietMessage);

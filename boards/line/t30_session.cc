@@ -21,22 +21,6 @@ constexpr long kLineDropSamples = 4L * kLineSampleRate;
 void QuietMessage(int, const char*) {}
 void QuietError(const char*) {}
 
-int SupportedModems(ModemKind fastest) {
-  switch (fastest) {
-    case ModemKind::kV17: return T30_SUPPORT_V27TER | T30_SUPPORT_V29 | T30_SUPPORT_V17;
-    case ModemKind::kV29: return T30_SUPPORT_V27TER | T30_SUPPORT_V29;
-    case ModemKind::kV27ter: return T30_SUPPORT_V27TER;
-  }
-  return T30_SUPPORT_V27TER;
-}
-
-int SupportedCompressions(unsigned compressions) {
-  int set = T30_SUPPORT_T4_1D_COMPRESSION;
-  if (compressions & kCompressT4TwoD) set |= T30_SUPPORT_T4_2D_COMPRESSION;
-  if (compressions & kCompressT6) set |= T30_SUPPORT_T6_COMPRESSION;
-  return set;
-}
-
 }  // namespace
 
 // One fax machine: spandsp's terminal and what its callbacks learn.
@@ -157,6 +141,22 @@ class HangUp {
 };
 
 }  // namespace
+
+int SupportedModems(ModemKind fastest) {
+  switch (fastest) {
+    case ModemKind::kV17: return T30_SUPPORT_V27TER | T30_SUPPORT_V29 | T30_SUPPORT_V17;
+    case ModemKind::kV29: return T30_SUPPORT_V27TER | T30_SUPPORT_V29;
+    case ModemKind::kV27ter: return T30_SUPPORT_V27TER;
+  }
+  return T30_SUPPORT_V27TER;
+}
+
+int SupportedCompressions(unsigned compressions) {
+  int set = T30_SUPPORT_T4_1D_COMPRESSION;
+  if (compressions & kCompressT4TwoD) set |= T30_SUPPORT_T4_2D_COMPRESSION;
+  if (compressions & kCompressT6) set |= T30_SUPPORT_T6_COMPRESSION;
+  return set;
+}
 
 bool NoFaxAnswered(int status) { return status == T30_ERR_T0_EXPIRED || status == T30_ERR_T1_EXPIRED; }
 

@@ -58,6 +58,12 @@ struct T30SessionEnd {
 
 Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end);
 
+// spandsp's T30_SUPPORT_ bits for a fax machine whose fastest modem is
+// fastest (it offers the slower ones too), and for the compressions it can
+// take (T.4 1-D always, as T.30 wants).
+int SupportedModems(ModemKind fastest);
+int SupportedCompressions(unsigned compressions);
+
 // True for the completion codes of a call that no fax machine took up.
 bool NoFaxAnswered(int status);
 
