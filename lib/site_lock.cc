@@ -6,6 +6,7 @@
 #include "dos/process.h"
 #include "dos/syserror.h"
 #include "lib/console.h"
+#include "lib/front_door.h"
 #include "lib/strutil.h"
 
 namespace faxgate {
@@ -60,7 +61,7 @@ Result SiteLock::Take(std::string_view program) {
       ShowErrorLinef("%s: the site lock KVS\\FAXGATE.LCK cannot be made: %s; run the program in "
                      "the gateway root KVS of drive C:",
                      name.c_str(), dos::ErrorText(error).c_str());
-      return Result::Error(-1, "the site lock cannot be made", error);
+      return Result::Error(kExitNoSite, "the site lock cannot be made", error);
     }
     const std::string note = dos::ReadLockNote(kSiteLockFile);
     if (UnderHoldersLock(note)) return Result::Ok();
