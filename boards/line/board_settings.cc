@@ -41,8 +41,7 @@
 // "line = rules" takes each call's outcome from the rules alone, without a
 // fax session (quick, for tests of the boards' own rules). "line = modem
 // /dev/ttyUSB0" dials real numbers through the Class 1 fax modem on that
-// serial port; the remote rules then describe nothing (a test's emulated
-// modem plays them). The call counts of
+// serial port; the remote rules then apply to no call. The call counts of
 // "busy <n>" are kept per number under REMOTE\ in the drive root, so they
 // hold across runs.
 //

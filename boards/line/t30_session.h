@@ -73,8 +73,8 @@ CallOutcome SendingOutcome(const FaxTerminalEnd& sender, int total, bool cut);
 
 class Terminal;
 
-// One of the session's fax machines on its own, for a line whose other end
-// is not in this process's session (a modem's).
+// One of the session's fax machines on its own, for audio that does not come
+// from another one here (the remote behind an emulated modem).
 class FaxMachine {
  public:
   FaxMachine(const FaxTerminalSetup& setup, bool calling);
