@@ -20,7 +20,10 @@ const char* ModemName(ModemKind kind) {
 }
 
 Result Refused(const Class1Modem& modem, const std::string& command, ModemReply reply) {
-  return Result::Error(-1, "the modem " + modem.device() + " answers AT" + command + " with " + ModemReplyText(reply));
+  const std::string at = "AT" + command;
+  if (reply == ModemReply::kTimeout) return Result::Error(-1, "the modem " + modem.device() + " does not answer " + at);
+  if (reply == ModemReply::kGone) return Result::Error(-1, "the modem " + modem.device() + " is gone: its port failed at " + at);
+  return Result::Error(-1, "the modem " + modem.device() + " answers " + at + " with " + ModemReplyText(reply));
 }
 
 // The answer lines of a question, without the echo of it.

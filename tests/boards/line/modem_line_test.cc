@@ -143,6 +143,11 @@ TEST_F(ModemLineTest, AModemInUseOrMissingIsAnErrorNamingIt) {
   Result r = Dial("5551234", pages, &report);
   EXPECT_FALSE(r.ok());
   EXPECT_NE(r.what().find("NO-SUCH-MODEM"), std::string::npos) << r.what();
+  // A device that is no modem at all.
+  settings_.modem_device = "/dev/null";
+  r = Dial("5551234", pages, &report);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.what().find("the modem /dev/null is gone"), std::string::npos) << r.what();
   EXPECT_TRUE(emulator_->Dialled().empty());
 }
 
