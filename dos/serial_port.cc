@@ -14,16 +14,16 @@ namespace dos {
 
 namespace {
 
-void MakeRaw(int fd, bool modem) {
+// Raw bytes both ways; RTS/CTS flow control, which Class 1 modems use for
+// page data; and closing drops DTR, which puts a modem on hook whatever
+// state it is in. (A device that is no terminal keeps what it has.)
+void MakeRaw(int fd) {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) return;
   ::cfmakeraw(&tio);
-  tio.c_cflag |= CLOCAL | CREAD;
-  if (modem) {
-    tio.c_cflag |= CRTSCTS;
-    ::cfsetispeed(&tio, B115200);
-    ::cfsetospeed(&tio, B115200);
-  }
+  tio.c_cflag |= CLOCAL | CREAD | CRTSCTS | HUPCL;
+  ::cfsetispeed(&tio, B115200);
+  ::cfsetospeed(&tio, B115200);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   ::tcsetattr(fd, TCSANOW, &tio);
@@ -45,7 +45,7 @@ int SerialPort::Open(const std::string& device) {
   if (fd < 0) return -1;
   // A modem serves one call at a time: a second program gets "in use".
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return Abandon(fd);
-  MakeRaw(fd, true);
+  MakeRaw(fd);
   // Nothing a previous program left unread is taken for an answer.
   ::tcflush(fd, TCIOFLUSH);
   fd_ = fd;

@@ -142,6 +142,8 @@ Result Class1Sender::Run(const FaxTerminalSetup& setup, int max_seconds, FaxTerm
     Tick();
     Step();
   }
+  // Back in command mode, so the hang-up that follows is heard.
+  if (!gone_) StopReceive();
   t30_stats_t stats;
   t30_get_transfer_statistics(t30_, &stats);
   end->status = done_ ? status_ : T30_ERR_CALLDROPPED;
