@@ -31,11 +31,14 @@ constexpr const char* kBoardPrograms[] = {"GCL.EXE",  "GFQFLUSH.EXE", "FAXC.EXE"
 
 
 // True when the remote's page is the sent page: the same pixels, below the
-// page header line a T.30 session puts on top (the rules line adds none).
+// page header strip a T.30 session puts on top as a sending machine does,
+// 32 rows at fine resolution and 16 at standard (the rules line adds none).
 bool Carries(const FaxPage& remote, const FaxPage& sent, bool header_line) {
   if (!header_line) return SamePixels(remote, sent);
-  const int top = remote.height - sent.height;
-  if (remote.width != sent.width || top <= 0 || top > 100) return false;
+  const int top = sent.resolution == Resolution::kFine ? 32 : 16;
+  if (remote.width != sent.width || remote.resolution != sent.resolution || remote.height != sent.height + top) {
+    return false;
+  }
   for (int y = 0; y < sent.height; ++y) {
     if (!std::equal(sent.row(y), sent.row(y) + sent.row_bytes(), remote.row(top + y))) return false;
   }
