@@ -53,4 +53,5 @@ std::string ErrorText(int error) {
 
 std::string LastErrorText() { return ErrorText(errno); }
 
+
 }  // namespace dos

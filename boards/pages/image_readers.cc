@@ -31,9 +31,14 @@ Result ReadPcxPage(Bytes bytes, std::string_view name, Resolution unstated, FaxP
   if (bytes.size() < flipset::kPcxHeadSize || !flipset::OpenPCXMemory(&pcx, bytes))
     return Damaged(name, "PCX", "no PCX header");
   const flipset::pcxfhead& head = pcx.header;
-  if (head.pixbits != 1 || head.planes != 1)
+  // Grey and colour pages become black and white in flipset's reader; only
+  // the kinds no PCX writer makes, or lines too short for the width, stay
+  // refused, as the converter refuses them.
+  const flipset::PcxKind kind = flipset::PcxKindOf(head);
+  if (kind == flipset::PcxKind::kNone || (kind != flipset::PcxKind::kBilevel && !flipset::PcxLineHoldsWidth(head)))
     return Result::Error(kPagesNoReader,
-                         std::string(name) + ": grey and colour PCX pages cannot be sent as faxes");
+                         std::string(name) + ": PCX pages of " + std::to_string(head.pixbits) + " bits in " +
+                             std::to_string(head.planes) + " planes cannot be read");
   const int width = flipset::PcxWidth(head);
   const int height = flipset::PcxHeight(head);
   if (Result r = CheckImageSize(name, width, height); !r) return r;

@@ -182,10 +182,11 @@ TEST_P(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   EXPECT_FALSE(site_.site().Exists("REMOTE/95550020/CALL0001.TIF"));
 }
 
-TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
-  // ImageMagick writes DCX pages of three 8-bit planes, which the
-  // converter refuses; the item ends with the converter's error.
-  site_.site().WriteFile("pic.pbm", faxgate::testing::PbmBytes(TestPicture(100, 50)));
+TEST_P(SiteRunTest, ColourDcxPagesAreSentWithTheirPixels) {
+  // ImageMagick writes DCX pages of three 8-bit planes even from a
+  // black-and-white picture; the converter reads them back to its pixels.
+  const Picture picture = TestPicture(100, 50);
+  site_.site().WriteFile("pic.pbm", faxgate::testing::PbmBytes(picture));
   site_.site().MakeDir("KVS/DOCS");
   RunResult made = faxgate::testing::RunShellCommand(
       site_.site(), "convert " + faxgate::testing::ShellQuote(site_.site().Host("pic.pbm")) + " " +
@@ -194,10 +195,10 @@ TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
   site_.WriteOutList({MakeItem(Item(1, "DOCS\\0070.DCX", "555 0030"))});
   Mailhub();
   ListItem item = site_.OutList()[0];
-  EXPECT_EQ(item.status(), faxgate::kStatusRejected);
-  EXPECT_TRUE(Contains(item.notice_text(), "Unrecognized file conversion error"))
-      << item.notice_text();
-  EXPECT_FALSE(site_.site().Exists("REMOTE/95550030"));
+  EXPECT_EQ(item.status(), faxgate::kStatusSent) << item.notice_text();
+  std::vector<FaxPage> pages = site_.RemotePages("95550030", 1);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(HoldsPicture(pages[0], picture));
 }
 
 TEST_P(SiteRunTest, ReceivedFaxIsRoutedQueuedAndPrinted) {
