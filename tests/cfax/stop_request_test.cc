@@ -37,9 +37,11 @@ TEST(StopRequestTest, SigtermFinishesTheItemOnHandAndLeavesTheRestAsTheyWere) {
                   "[ \"$n\" = 1 ] && { kill -TERM $PPID; sleep 0.3; }\nexit 0\n");
   RunResult r = site.Run("mailhub-cfax", {});
   const std::vector<ListItem> after = site.OutList();
-  ExpectStoppedAfterFirstItem(r, ConsoleLine("MAILHUB", "End execution"), items, after);
-  ASSERT_FALSE(after.empty());
+  ExpectStoppedAfterFirstItem(r, ConsoleLine("MAILHUB", "End execution"));
+  ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].status(), faxgate::kStatusSent) << after[0].notice_text();
+  EXPECT_EQ(after[1].bytes, items[1].bytes);
+  EXPECT_EQ(after[2].bytes, items[2].bytes);
   EXPECT_EQ(site.Starts("CFAXSEND").size(), 1u);
   EXPECT_FALSE(site.site().Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
 }

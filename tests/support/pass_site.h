@@ -51,21 +51,15 @@ inline std::vector<ListItem> ParseList(const std::string& bytes) {
   return items;
 }
 
-// A pass run that a stop signal reached while it worked on the first of
-// the items before: it ended as a pass does (end_line last), saying where
-// it stopped, and left the list whole, the items after the first as they
-// were.
-inline void ExpectStoppedAfterFirstItem(const RunResult& r, const std::string& end_line,
-                                        const std::vector<ListItem>& before,
-                                        const std::vector<ListItem>& after) {
+// A pass run that a stop signal reached while it worked on the first
+// item: it ended as a pass does (end_line last), after saying that it sent
+// nothing from the second item on.
+inline void ExpectStoppedAfterFirstItem(const RunResult& r, const std::string& end_line) {
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Stop requested: item 2 and the items after it "
-                                                     "are left as they were")))
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Stop requested: no fax is sent from item 2 on")))
       << r.out;
   ASSERT_GE(r.out.size(), end_line.size());
   EXPECT_EQ(r.out.substr(r.out.size() - end_line.size()), end_line);
-  ASSERT_EQ(after.size(), before.size());
-  for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(after[i].bytes, before[i].bytes) << i;
 }
 
 // A site with the gateway root's directories, entered at KVS\.
