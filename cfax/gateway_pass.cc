@@ -10,6 +10,7 @@
 #include "dos/clock.h"
 #include "dos/last_failure.h"
 #include "dos/platform.h"
+#include "dos/stop_signals.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_format.h"
@@ -84,6 +85,8 @@ bool IsDue(const ListItem& item) {
 }
 
 int RunPass(PassContext* pass) {
+  // SIGTERM lets the pass finish the item on hand and write its lists.
+  dos::StopSignalCatcher stop_signals;
   pass::ReadPassState(pass);
   ShowMessage(text::kWaitingForIncoming);
   faxinroute(pass);

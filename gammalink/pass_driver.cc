@@ -5,6 +5,7 @@
 
 #include "dos/clock.h"
 #include "dos/platform.h"
+#include "dos/stop_signals.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/gcl_submission.h"
 #include "gammalink/inbound_routing.h"
@@ -52,6 +53,8 @@ void ReadPassSettings(PassContext* pass) {
 }  // namespace
 
 int RunPass(PassContext* pass) {
+  // SIGTERM lets the pass finish the item on hand and write its lists.
+  dos::StopSignalCatcher stop_signals;
   ReadPassSettings(pass);
   if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
 

@@ -51,6 +51,9 @@ class OutlistRewrite {
   // Reads every item, hands it to work, which may change it, and writes it
   // to the replacement; then puts the replacement in place. Failures are
   // told to the administrator; in each of them OUTLIST stays as it was.
+  // Once a stop signal has come (dos/stop_signals.h: the pass keeps a
+  // catcher for its run), the items not yet worked on are written as they
+  // are, and the list is replaced as usual.
   RewriteEnd Run(const std::function<ItemStep(ListItem*)>& work);
 
  private:
