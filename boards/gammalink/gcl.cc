@@ -308,7 +308,9 @@ Interpreter::End Interpreter::RunFile(const std::string& path, int depth) {
   char buf[512];
   while (in->GetLine(buf, sizeof buf)) {
     text += buf;
-    if (text.back() != '\n' && !in->eof()) continue;
+    // A line longer than the buffer comes in parts (a NUL byte in it makes
+    // an empty part): it is whole at its line feed or at the end.
+    if ((text.empty() || text.back() != '\n') && !in->eof()) continue;
     ++number;
     where_ = FormatText("line %d of %s", number, path.c_str());
     Line line = SplitLine(text);
