@@ -8,6 +8,7 @@
 // there, byte for byte where nothing had to change them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -120,6 +121,28 @@ void ExpectStatus(BadSite& s, size_t index, int16_t status) {
   EXPECT_EQ(items[index].status(), status) << items[index].notice_text();
 }
 
+// Writes the items as OUTLIST, with a copy beside it to compare with.
+void WriteKeptList(BadSite& s, const std::vector<ListItem>& items) {
+  s.WriteOutList(items);
+  s.Write("KVS/TRANSITLIST/OUTLIST.KEPT", s.Read("KVS/TRANSITLIST/OUTLIST"));
+}
+
+// The list holds the kept copy's items, those fields byte for byte as they
+// were; returns the items.
+std::vector<ListItem> ExpectFieldsKept(BadSite& s, std::initializer_list<TextField> fields, const RunResult& r) {
+  const std::vector<ListItem> before = ParseList(s.Read("KVS/TRANSITLIST/OUTLIST.KEPT"));
+  std::vector<ListItem> after = s.OutList();
+  EXPECT_EQ(after.size(), before.size()) << r.out;
+  for (size_t k = 0; k < after.size() && k < before.size(); ++k) {
+    for (TextField f : fields) {
+      EXPECT_TRUE(std::equal(after[k].bytes.begin() + f.offset, after[k].bytes.begin() + f.offset + f.width,
+                             before[k].bytes.begin() + f.offset))
+          << "item " << k << " field at " << f.offset;
+    }
+  }
+  return after;
+}
+
 // The list is as the damage left it (kept aside as OUTLIST.KEPT).
 std::function<void(BadSite&, const RunResult&)> ListUntouched() {
   return [](BadSite& s, const RunResult& r) {
@@ -177,8 +200,7 @@ std::vector<BadCase> Cases() {
                         int status) {
     cases.push_back({name, kBoth,
                      [file, cut](BadSite& s) {
-                       s.WriteOutList({BadSite::Fax(1, "DOCS\\A.TXT")});
-                       s.Write("KVS/TRANSITLIST/OUTLIST.KEPT", s.Read("KVS/TRANSITLIST/OUTLIST"));
+                       WriteKeptList(s, {BadSite::Fax(1, "DOCS\\A.TXT")});
                        const std::string rel = std::string("KVS/SETUP/") + file;
                        s.Write(rel, cut(s.Read(rel)));
                      },
@@ -360,16 +382,13 @@ std::vector<BadCase> Cases() {
                      ListItem item = BadSite::Fax(1, "DOCS\\A.TXT", "555\x1b" "0100\r\n");
                      item.set_text(kRecipientField, "Jane\r\nRoe\x07\x08|");
                      item.set_text(kSenderField, "\x1b[31mJSMITH\x1b[0m");
-                     s.WriteOutList({item, BadSite::Fax(2, "DOCS\\A.TXT")});
-                     s.Write("KVS/TRANSITLIST/OUTLIST.KEPT", s.Read("KVS/TRANSITLIST/OUTLIST"));
+                     WriteKeptList(s, {item, BadSite::Fax(2, "DOCS\\A.TXT")});
                    },
                    {}, 0, nullptr,
                    [](BadSite& s, const RunResult& r) {
-                     std::vector<ListItem> before = ParseList(s.Read("KVS/TRANSITLIST/OUTLIST.KEPT"));
-                     std::vector<ListItem> after = s.OutList();
+                     std::vector<ListItem> after =
+                         ExpectFieldsKept(s, {kRecipientField, kSenderField, kFaxNumberField, kFileListField}, r);
                      ASSERT_EQ(after.size(), 2u) << r.out;
-                     for (TextField f : {kRecipientField, kSenderField, kFaxNumberField, kFileListField})
-                       EXPECT_EQ(after[0].text(f), before[0].text(f));
                      EXPECT_NE(after[0].status(), kStatusPending) << r.out;
                      EXPECT_NE(after[1].status(), kStatusPending) << r.out;
                    }});
@@ -381,20 +400,12 @@ std::vector<BadCase> Cases() {
                      std::fill_n(item.bytes.begin() + kSenderField.offset, kSenderField.width, 'S');
                      ListItem files = BadSite::Fax(2, Repeat("DOCS\\A.TXT,", 49));
                      std::fill_n(files.bytes.begin() + kFileListField.offset, kFileListField.width, 'F');
-                     s.WriteOutList({item, files});
-                     s.Write("KVS/TRANSITLIST/OUTLIST.KEPT", s.Read("KVS/TRANSITLIST/OUTLIST"));
+                     WriteKeptList(s, {item, files});
                    },
                    {}, 0, nullptr,
                    [](BadSite& s, const RunResult& r) {
-                     std::vector<ListItem> before = ParseList(s.Read("KVS/TRANSITLIST/OUTLIST.KEPT"));
-                     std::vector<ListItem> after = s.OutList();
+                     std::vector<ListItem> after = ExpectFieldsKept(s, {kRecipientField, kSenderField, kFileListField}, r);
                      ASSERT_EQ(after.size(), 2u) << r.out;
-                     for (size_t k = 0; k < 2; ++k) {
-                       for (TextField f : {kRecipientField, kSenderField, kFileListField}) {
-                         EXPECT_TRUE(std::equal(after[k].bytes.begin() + f.offset, after[k].bytes.begin() + f.offset + f.width,
-                                                before[k].bytes.begin() + f.offset));
-                       }
-                     }
                      // A fax number of 79 digits is too long for the GammaLink
                      // board's dial string; the CFAX board dials it. A file
                      // list without an end names no attachment there is.

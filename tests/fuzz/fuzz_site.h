@@ -12,7 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lib/console.h"
 #include "tests/fuzz/fuzz_drive.h"
 #include "tools/setup_files.h"
 #include "tools/setup_text.h"
@@ -72,6 +74,32 @@ inline void WriteFuzzSetup(const char* incoming_fax_to, const char* printer_driv
   config.services.push_back(fax);
   std::string error;
   if (tools::WriteSetupFiles(config, &error) != 0) abort();
+}
+
+// A site whose passes run in this process: the setup written, the
+// console's banner set as a program sets it.
+inline void EnterFuzzPassSite(const char* incoming_fax_to, const char* printer_driver) {
+  EnterFuzzSite();
+  WriteFuzzSetup(incoming_fax_to, printer_driver);
+  SetBanner("Version 2.3", "MAILHUB", " ");
+}
+
+// The contents of every file under the folders.
+inline std::vector<std::string> FileContents(std::initializer_list<const char*> folders) {
+  std::vector<std::string> found;
+  for (const char* folder : folders) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(SitePath(folder))) {
+      if (e.is_regular_file()) found.push_back(ReadSiteFile(std::filesystem::relative(e.path(), FuzzDriveDir()).string()));
+    }
+  }
+  return found;
+}
+
+// The folders empty, and no NEXTFILE.
+inline void FreshFolders(std::initializer_list<const char*> folders) {
+  for (const char* folder : folders) FreshFolder(folder);
+  std::error_code ec;
+  std::filesystem::remove(SitePath("KVS/NEXTFILE"), ec);
 }
 
 }  // namespace faxgate::fuzz

@@ -10,7 +10,6 @@
 #include "dos/stream.h"
 #include "gammalink/pass_context.h"
 #include "gammalink/queue_flush.h"
-#include "lib/console.h"
 #include "lib/list_format.h"
 #include "lib/setup_store.h"
 #include "tests/fuzz/fuzz_site.h"
@@ -18,9 +17,7 @@
 using namespace faxgate;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::EnterFuzzSite();
-  fuzz::WriteFuzzSetup("Administrator", "");
-  SetBanner("Version 2.3", "MAILHUB", " ");
+  fuzz::EnterFuzzPassSite("Administrator", "");
   return 0;
 }
 

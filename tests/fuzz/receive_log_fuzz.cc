@@ -12,7 +12,6 @@
 
 #include "cfax/gateway_pass.h"
 #include "cfax/inbound_routing.h"
-#include "lib/console.h"
 #include "lib/list_format.h"
 #include "lib/setup_store.h"
 #include "tests/fuzz/fuzz_site.h"
@@ -38,17 +37,12 @@ const char* const kPageNames[] = {"CFAX/RXA.001", "CFAX/RXB.001", "CFAX/RXB.002"
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::EnterFuzzSite();
-  fuzz::WriteFuzzSetup("Printer", "-m1");
-  SetBanner("Version 2.3", "MAILHUB", " ");
+  fuzz::EnterFuzzPassSite("Printer", "-m1");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (const char* dir : {"KVS/INCOMING", "KVS/OUTTRAY", "KVS/TRANSITLIST", "KVS/LOG", "CFAX"})
-    fuzz::FreshFolder(dir);
-  std::error_code ec;
-  std::filesystem::remove(fuzz::SitePath("KVS/NEXTFILE"), ec);
+  fuzz::FreshFolders({"KVS/INCOMING", "KVS/OUTTRAY", "KVS/TRANSITLIST", "KVS/LOG", "CFAX"});
   std::vector<std::string> pages;
   for (int k = 0; k < 3; ++k) {
     pages.push_back(Page(k + 1));
@@ -61,12 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pass.administrator = "GATEADMIN";
   cfax::faxinroute(&pass);
 
-  std::vector<std::string> found;
-  for (const char* dir : {"CFAX", "KVS/INCOMING", "KVS/OUTTRAY"}) {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(fuzz::SitePath(dir))) {
-      if (e.is_regular_file()) found.push_back(fuzz::ReadSiteFile(std::filesystem::relative(e.path(), fuzz::FuzzDriveDir()).string()));
-    }
-  }
+  const std::vector<std::string> found = fuzz::FileContents({"CFAX", "KVS/INCOMING", "KVS/OUTTRAY"});
   for (const std::string& page : pages)
     if (std::count(found.begin(), found.end(), page) != 1) abort();
   std::error_code none;

@@ -14,7 +14,6 @@
 
 #include "gammalink/inbound_routing.h"
 #include "gammalink/pass_context.h"
-#include "lib/console.h"
 #include "lib/list_format.h"
 #include "lib/setup_store.h"
 #include "lib/transit_list.h"
@@ -34,17 +33,12 @@ const std::pair<const char*, const char*> kBoardPages[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::EnterFuzzSite();
-  fuzz::WriteFuzzSetup("Administrator", "");
-  SetBanner("Version 2.3", "MAILHUB", " ");
+  fuzz::EnterFuzzPassSite("Administrator", "");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (const char* dir : {"KVS/INCOMING", "KVS/OUTTRAY", "KVS/TRANSITLIST", "KVS/LOG", "GAMMA/RECV"})
-    fuzz::FreshFolder(dir);
-  std::error_code ec;
-  std::filesystem::remove(fuzz::SitePath("KVS/NEXTFILE"), ec);
+  fuzz::FreshFolders({"KVS/INCOMING", "KVS/OUTTRAY", "KVS/TRANSITLIST", "KVS/LOG", "GAMMA/RECV"});
   for (const auto& [name, content] : kBoardPages) fuzz::WriteSiteFile(name, content);
   fuzz::WriteSiteFile("KVS/RECV.GFQ", fuzz::AsText({data, size}));
   ResetSetupCacheForTest();
@@ -59,12 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gammalink::RouteReceivedFaxes(&pass, inlist.get());
   if (CloseList(std::move(inlist)) != 0) abort();
 
-  std::vector<std::string> found;
-  for (const char* dir : {"GAMMA/RECV", "KVS/INCOMING", "KVS/OUTTRAY"}) {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(fuzz::SitePath(dir))) {
-      if (e.is_regular_file()) found.push_back(fuzz::ReadSiteFile(std::filesystem::relative(e.path(), fuzz::FuzzDriveDir()).string()));
-    }
-  }
+  const std::vector<std::string> found = fuzz::FileContents({"GAMMA/RECV", "KVS/INCOMING", "KVS/OUTTRAY"});
   for (const auto& page : kBoardPages)
     if (std::count(found.begin(), found.end(), page.second) != 1) abort();
   const auto inlist_size = std::filesystem::file_size(fuzz::SitePath("KVS/TRANSITLIST/INLIST"));
