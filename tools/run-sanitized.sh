@@ -16,7 +16,10 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+# -O1 with line tables: quick to build, fast enough to run, and every
+# report names its source lines.
 cmake -S . -B build-san -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DFAXGATE_FUZZ=ON -DFAXGATE_TESTS=ON -DFAXGATE_BENCH=OFF $launcher
 cmake --build build-san -j "$(nproc)"
 
