@@ -15,6 +15,8 @@ namespace faxgate::cfax {
 
 // A page that cannot be moved or copied into the job.
 inline constexpr int kPageMoveFailed = -1;
+// A job that would send no page at all (no attachment pages, no cover).
+inline constexpr int kNoPagesToSend = -2;
 
 // The job number of a first attachment: the leading decimal digits of its
 // name part (no directory, no extension), taken modulo 65536; 0 without

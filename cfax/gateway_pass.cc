@@ -8,6 +8,7 @@
 #include "cfax/pass_messages.h"
 #include "cfax/send_results.h"
 #include "dos/clock.h"
+#include "dos/last_failure.h"
 #include "dos/platform.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -37,6 +38,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   int pages = 0;
   std::string job;
   std::string console;
+  dos::ClearLastFailure();
   int rc = PrepareFaxJob(*pass, *item, &pages, &job);
   if (rc != 0) {
     RecordJobError(*pass, item, rc, job, &console);
@@ -48,6 +50,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
     RecordSendResult(*pass, item, result, pages, static_cast<int>(end - start), &console);
   }
   ShowMessage(console);
+  if (rc != 0 && !JobErrorHasReason(rc)) ShowFailureCause();
 }
 
 // The outbound list: every item is written to the replacement list, the due

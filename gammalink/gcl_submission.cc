@@ -8,6 +8,7 @@
 #include "gammalink/job_assembly.h"
 #include "gammalink/pass_messages.h"
 #include "gammalink/toolset.h"
+#include "dos/last_failure.h"
 #include "lib/console.h"
 #include "lib/fax_options.h"
 #include "lib/fileutil.h"
@@ -28,10 +29,12 @@ std::string Cut(std::string text, size_t width) {
   return text;
 }
 
+// A dial string never holds a blank: control characters become blanks
+// first, so that they leave the number with the blanks.
 std::string DialString(const ListItem& item) {
   std::string prefix;
   GetDialPrefix(&prefix);
-  std::string dial = prefix + item.fax_number();
+  std::string dial = ScriptText(prefix + item.fax_number());
   RemoveBlanks(&dial);
   return dial;
 }
@@ -102,6 +105,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   }
 
   std::string page_list;
+  dos::ClearLastFailure();
   int status = AssembleFaxJob(*pass, *item, &page_list);
   if (ProgramStartFailed()) return -1;
   if (status == kNoFreeFaxNumber) {
@@ -114,6 +118,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   if (status != 0) {
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);
+    ShowFailureCause();
     CleanupJobFiles(page_list);
     return -1;
   }
@@ -134,7 +139,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
     job.retry = std::clamp(GetServiceMaxAttempts(item->service()), 1, kMaxBoardRetries);
     item->set_attempts_left(1);
   }
-  job.dial = ScriptText(dial);
+  job.dial = dial;
   std::string date;
   FormatNow(&date, kTimeStyleCover);
 

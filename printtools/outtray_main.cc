@@ -22,9 +22,9 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 done (also when FAXP failed: the console says so); 1 no\n"
     "drive set, or not run in the gateway root; 1..17 a damaged setup file;\n"
-    "4 FAXP is missing; 75 the site is in use by another program\n"
-    "(KVS\\FAXGATE.LCK); 78 the watchdog cannot be armed; 255 less than\n"
-    "1000000 bytes free on the disk.\n";
+    "3 FAXP is there but cannot be started; 4 FAXP is missing; 75 the site is\n"
+    "in use by another program (KVS\\FAXGATE.LCK); 78 the watchdog cannot be\n"
+    "armed; 255 less than 1000000 bytes free on the disk.\n";
 
 }  // namespace
 

@@ -14,10 +14,12 @@
 #include "dos/platform.h"
 #include "dos/process_group.h"
 #include "dos/resolve.h"
+#include "dos/stop_signals.h"
 #include "dos/syserror.h"
 #include "lib/fileutil.h"
 #include "lib/front_door.h"
 #include "lib/transit_list.h"
+#include "tools/site_root.h"
 
 namespace faxgate::tools {
 
@@ -49,8 +51,8 @@ constexpr const char kUsage[] =
     "  --verbose        the programs' output on the console instead of the log\n"
     "\n"
     "Exit status: 0 done or stopped, 1 a program could not be started (with\n"
-    "--once also: a program ended with a non-zero status), 2 wrong arguments\n"
-    "or no board installed.\n";
+    "--once also: a program ended with a non-zero status), 2 wrong arguments,\n"
+    "not the gateway root, or no board installed.\n";
 
 const char* QueuePattern(BoardKind board) {
   return board == BoardKind::kGammaLink ? "OUTTRAY\\????P001.???" : "OUTTRAY\\*.001";
@@ -142,14 +144,12 @@ SiteSnapshot TakeSnapshot(BoardKind board) {
       CloseList(std::move(in));
     }
   }
-  if (FileExists(kInList)) {
-    if (dos::StreamPtr in = OpenList(kInList)) {
-      ListItem item;
-      while (ReadList(*in, &item) == 0) ++s.inbound;
-      CloseList(std::move(in));
-    }
-  }
+  // Every received fax becomes a DCX file in INCOMING\, whether it goes to
+  // the administrator, the printer or both.
   std::vector<dos::FoundFile> found;
+  dos::FindFiles("INCOMING\\*.DCX", dos::kAttrNormal, &found);
+  for (const dos::FoundFile& f : found) s.incoming.insert(f.name);
+  found.clear();
   dos::FindFiles(QueuePattern(board), dos::kAttrNormal, &found);
   for (const dos::FoundFile& f : found) s.queued.insert(f.name);
   return s;
@@ -173,7 +173,8 @@ RunChanges CompareSnapshots(const SiteSnapshot& before, const SiteSnapshot& afte
     const bool open = now.status == kStatusPending || now.status == kStatusSubmitted;
     if (open && now.attempts_left < old.attempts_left) ++c.retried;
   }
-  if (after.inbound > before.inbound) c.received = after.inbound - before.inbound;
+  for (const std::string& fax : after.incoming)
+    if (!before.incoming.count(fax)) ++c.received;
   for (const std::string& fax : before_print.queued)
     if (!after_print.queued.count(fax)) ++c.printed;
   return c;
@@ -223,6 +224,7 @@ int RunBatchLoop(int argc, char** argv) {
   if (std::optional<int> status = EnterSite(argc, argv, kProgram, kUsage)) return *status;
   LoopOptions options;
   if (ParseOptions(argc, argv, &options) != 0) return 2;
+  if (!CheckGatewayRoot(kProgram)) return 2;
   const BoardKind board = InstalledBoard();
   if (board == BoardKind::kNone) {
     std::fprintf(stderr,
@@ -250,7 +252,8 @@ int RunBatchLoop(int argc, char** argv) {
               options.verbose ? "the programs' output follows"
                               : "the programs' output goes to LOG\\RUN.LOG");
   std::fflush(stdout);
-  dos::CatchStopSignals();
+  // A stop lets the running program finish, then ends the loop.
+  dos::StopSignalCatcher stop_catcher;
 
   bool failed = false;
   for (int run = 1; !dos::StopRequested(); ++run) {

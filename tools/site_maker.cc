@@ -82,6 +82,8 @@ Result InstallProgram(const std::string& target, const std::string& link_path,
     if (old == target) return Result::Ok();
     if (dos::DeleteHostFile(link_path) != 0) return SystemError(link_path, "cannot replace");
   }
+  if (!dos::HostEntryExists(target))
+    return Result::Error(1, target + " is missing: build it first (cmake --build build)");
   if (dos::MakeHostSymlink(target, link_path) != 0) return SystemError(link_path, "cannot link");
   done->push_back((old.empty() ? "linked " : "re-linked ") + shown + " -> " + target);
   return Result::Ok();

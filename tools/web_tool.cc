@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "boards/pages/fax_page.h"
-#include "dos/fileops.h"
 #include "dos/platform.h"
 #include "lib/front_door.h"
+#include "tools/site_root.h"
 #include "tools/view_pages.h"
 #include "tools/view_png.h"
 #include "tools/web_status.h"
@@ -127,9 +127,6 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
                req.method.c_str(), req.path.c_str(), res.status);
 }
 
-bool LooksLikeGatewayRoot() {
-  return dos::IsDirectory("SETUP") || dos::IsDirectory("TRANSITLIST");
-}
 
 }  // namespace
 
@@ -204,13 +201,7 @@ int RunWebTool(int argc, char** argv) {
     return 2;
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
-  if (!LooksLikeGatewayRoot()) {
-    std::fprintf(stderr,
-                 "%s: this folder has neither SETUP\\ nor TRANSITLIST\\: run faxgate-web in the "
-                 "gateway root ($FAXGATE_DRIVE_C/KVS)\n",
-                 kProgram);
-    return 1;
-  }
+  if (!CheckGatewayRoot(kProgram)) return 1;
   return ServeStatusPage(options);
 }
 

@@ -307,10 +307,8 @@ void Encode2DRow(BitWriter* writer, const Position* cur, const Position* ref, in
   *writer = w;
 }
 
-}  // namespace
-
-void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
-  if (page.width % 8 != 0) return EncodeG4(PadRows(page), out);
+// The coders proper: every row's pixels past its end continue its last.
+void EncodeG4Padded(const FaxPage& page, std::vector<unsigned char>* out) {
   const int width = page.width;
   const size_t row_bytes = static_cast<size_t>(page.row_bytes());
   // Each list has a 0 before its first change, so that the change before
@@ -344,8 +342,7 @@ void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
   w.Finish();
 }
 
-void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
-  if (page.width % 8 != 0) return EncodeG3(PadRows(page), out);
+void EncodeG3Padded(const FaxPage& page, std::vector<unsigned char>* out) {
   const int width = page.width;
   std::vector<Position> changes(static_cast<size_t>(width) + kChangeSlack);
   BitWriter w(out);
@@ -364,6 +361,18 @@ void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
     }
   }
   w.Finish();
+}
+
+}  // namespace
+
+void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG4Padded(PadRows(page), out);
+  EncodeG4Padded(page, out);
+}
+
+void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG3Padded(PadRows(page), out);
+  EncodeG3Padded(page, out);
 }
 
 }  // namespace faxgate::boards

@@ -16,6 +16,7 @@
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
 #include "dos/endian.h"
+#include "lib/site_lock.h"
 #include "tests/boards/gammalink/board_site.h"
 #include "tests/gammalink/gammalink_site.h"
 
@@ -28,19 +29,6 @@ using namespace boards;
 constexpr const char* kBoardPrograms[] = {"GCL.EXE",  "GFQFLUSH.EXE", "FAXC.EXE", "FAXW.EXE", "FAXPCL.EXE",
                                           "FAXPS.EXE", "FAXE.EXE",    "FAXA.EXE", "FAXV.EXE", "FAXP.EXE"};
 
-
-// True when the page holds the image's rows, one after another, from its
-// left edge.
-bool ContainsRows(const FaxPage& page, const FaxPage& image) {
-  for (int top = 0; top + image.height <= page.height; ++top) {
-    bool same = true;
-    for (int y = 0; y < image.height && same; ++y) {
-      same = std::equal(image.row(y), image.row(y) + image.row_bytes(), page.row(top + y));
-    }
-    if (same) return true;
-  }
-  return false;
-}
 
 // True when the remote's page is the sent page: the same pixels, below the
 // page header line a T.30 session puts on top (the rules line adds none).
@@ -411,6 +399,19 @@ TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
   EXPECT_EQ(item.status(), kStatusRejected);
   EXPECT_EQ(item.notice_text().rfind("Attached file conversion error ", 0), 0u) << item.notice_text();
   EXPECT_FALSE(g_.Exists("REMOTE/05550030"));
+}
+
+TEST_P(SiteRunTest, BoardCommandsWaitForTheSitesTurn) {
+  // Another program holds the site's lock while the command starts.
+  const std::string holder = "unset FAXGATE_LOCK_HOLDER; FAXGATE_LOCK_WAIT=0 flock " +
+                             ShellQuote(g_.site().Host("KVS/FAXGATE.LCK")) + " ";
+  RunResult r = g_.Run("gammalink-board", {"work"}, holder);
+  EXPECT_EQ(r.status, kExitSiteLocked) << r.out << r.err;
+  r = g_.Run("gammalink-board", {"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = g_.Run("gammalink-board", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: gammalink-board work", 0), 0u) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SiteRunTest, ::testing::Values("rules", "simulated"));
