@@ -31,6 +31,7 @@ while [ $# -gt 0 ]; do
     --waves) waves=$2; shift 2 ;;
     --board) [ "$2" = both ] && boards="gammalink cfax" || boards=$2; shift 2 ;;
     --line) line=$2; shift 2 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "usage: tools/soak.sh [--faxes N] [--received M] [--waves W]" \
             "[--board gammalink|cfax|both] [--line simulated|rules]" >&2; exit 2 ;;
   esac
@@ -70,13 +71,14 @@ line = $line
 EOF
 }
 
-# Whether fax k (its number 555000<k mod 10>, three pages when k is odd) is
+# Whether fax k (its number 555000<k mod 10>, three pages in every other
+# ten) is
 # delivered at last with two attempts: busy 3 takes the first three calls
 # to that number only, so those faxes are counted from the calls made.
 outcome_of() {
   case $(($1 % 10)) in
     2 | 3 | 8) echo rejected ;;
-    6) [ $(($1 % 2)) -eq 1 ] && echo rejected || echo sent ;;
+    6) [ $(($1 / 10 % 2)) -eq 1 ] && echo rejected || echo sent ;;
     4) echo either ;;
     *) echo sent ;;
   esac
@@ -143,7 +145,7 @@ soak_board() {
     n=0
     while [ "$n" -lt "$per_wave" ] && [ "$k" -lt "$faxes" ]; do
       doc=ONE.TXT
-      [ $((k % 2)) -eq 1 ] && doc=THREE.TXT
+      [ $((k / 10 % 2)) -eq 1 ] && doc=THREE.TXT
       "$build/bin/faxgate-list" add --fax-number "555000$((k % 10))" --files "DOCS\\$doc" \
         --recipient "Soak $k" --sender "SOAK" --attempts 2 >/dev/null
       k=$((k + 1))
@@ -202,13 +204,16 @@ check_board() {
     fail "$board: the states do not add up to $total"
   [ "$submitted" -eq 0 ] || fail "$board: $submitted items still submitted"
   # A pending item is one the loop gave up on only with a notice saying why.
-  if [ "$pending" -gt 0 ]; then
-    (cd "$site/KVS" && "$list" print --json) | python3 -c '
+  # A rejected item is one the line refused: a fault of the gateway's own
+  # (a conversion or submission error) is a failed check.
+  (cd "$site/KVS" && "$list" print --json) | python3 -c '
 import json, sys
 items = json.load(sys.stdin)
-bad = [i for i in items if i["status"] == 2 and not i["notice_text"].strip()]
-sys.exit(1 if bad else 0)' || fail "$board: a pending item has no notice"
-  fi
+silent = [i for i in items if i["status"] == 2 and not i["notice_text"].strip()]
+own = [i for i in items if i["status"] == 1 and not i["notice_text"].startswith("Last attempt")]
+for i in own[:5]:
+    print("   rejected by the gateway: item %d: %s" % (i["item_number"], i["notice_text"][:70]))
+sys.exit(1 if silent or own else 0)' || fail "$board: an item pending without a notice, or rejected by the gateway"
   [ "$sent" -ge "$expect_sent" ] && [ "$sent" -le $((expect_sent + either)) ] ||
     fail "$board: $sent sent, expected $expect_sent to $((expect_sent + either))"
   [ "$rejected" -ge "$expect_rejected" ] && [ "$rejected" -le $((expect_rejected + either)) ] ||
