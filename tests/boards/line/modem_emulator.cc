@@ -33,10 +33,10 @@ struct ModemEmulator::Call {
       : machine(setup, false),
         to_remote({remote.attenuation_db, remote.noise_dbm0, kForwardSeed}),
         to_modem({remote.attenuation_db, remote.noise_dbm0, kBackSeed}) {}
-  boards::FaxMachine machine;  // null machine for a voice answer
+  boards::FaxMachine machine;  // not started for a voice answer
   boards::LinePath to_remote;
   boards::LinePath to_modem;
-  bool fax = true;
+  bool fax = true;  // false: the line stays silent, as a voice that never gives way
 };
 
 ModemEmulator::ModemEmulator(boards::BoardSettings settings, std::string folder)
