@@ -80,6 +80,11 @@ int ModemEmulator::CallBitRate() {
   return bit_rate_;
 }
 
+int ModemEmulator::CallBadRows() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bad_rows_;
+}
+
 int ModemEmulator::AtTx(void*, void* user, const uint8_t* buf, size_t len) {
   auto* self = static_cast<ModemEmulator*>(user);
   if (self->master_.Write(buf, len) != 0) return -1;
@@ -133,6 +138,7 @@ void ModemEmulator::EndCall() {
     std::lock_guard<std::mutex> lock(mutex_);
     caller_csid_ = end.remote_ident;
     bit_rate_ = end.pages_received > 0 ? end.bit_rate : 0;
+    bad_rows_ = end.bad_rows;
   }
   call_.reset();  // closes the remote's file
 }
