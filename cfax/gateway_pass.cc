@@ -60,8 +60,8 @@ void RewriteOutList(PassContext* pass) {
   pass::OutlistRewrite outlist(text::kOutlist);
   if (!outlist.Open()) return;  // left unchanged
   pass->pass_start = static_cast<int32_t>(dos::Now());
-  outlist.Run([pass](ListItem* item) {
-    bool work = IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
+  outlist.Run([pass](ListItem* item, bool send) {
+    bool work = send && IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
                 item->status() == kStatusPending && item->attempts_left() > 0;
     if (work) WorkOnItem(pass, item);
     return pass::ItemStep::kNext;

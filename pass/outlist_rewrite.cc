@@ -52,22 +52,20 @@ RewriteEnd OutlistRewrite::Abandon(const std::string& text, RewriteEnd end) {
   return end;
 }
 
-RewriteEnd OutlistRewrite::Run(const std::function<ItemStep(ListItem*)>& work) {
+RewriteEnd OutlistRewrite::Run(const ItemWork& work) {
   if (!open()) return RewriteEnd::kNotOpen;
   ListItem item;
-  bool stop_asked = false;
+  bool send = true;
   while (ReadList(*in_, &item) == 0) {
-    // A stop signal (an administrator's kill) ends the work after the item
-    // on hand; the items after it go to the replacement as they are, so
-    // the list is whole and none of them is half-done.
-    if (!stop_asked && dos::StopRequested()) {
-      stop_asked = true;
-      ShowMessagef("Stop requested: item %d and the items after it are left as they were",
-                   item.item_number());
+    // A stop signal (an administrator's kill) comes between two items at
+    // the earliest: the one on hand is finished.
+    if (send && dos::StopRequested()) {
+      send = false;
+      ShowMessagef("Stop requested: no fax is sent from item %d on", item.item_number());
     }
     // A pass stopped half-way must not replace OUTLIST: the items it did
     // not get to would be lost.
-    if (!stop_asked && work(&item) == ItemStep::kStopPass) return Abandon("", RewriteEnd::kStopped);
+    if (work(&item, send) == ItemStep::kStopPass) return Abandon("", RewriteEnd::kStopped);
     // A fax sent in this run may go again on the next: the lesser harm
     // than losing the items after the one that could not be written.
     if (WriteList(*out_, item) != 0 || out_->Flush() != 0) {

@@ -558,16 +558,21 @@ ListItem* ItemToChange(std::string_view list, WholeList* whole, int number, std:
   return found;
 }
 
+// Reads a list that must exist whole and finds the item to change in it.
+ListItem* ReadItemToChange(std::string_view list, WholeList* whole, int number, std::string* error) {
+  if (ReadWholeList(list, whole, error) != 0) return nullptr;
+  if (!whole->existed) {
+    *error = ListError(list, "no such list");
+    return nullptr;
+  }
+  return ItemToChange(list, whole, number, error);
+}
+
 }  // namespace
 
 int RemoveItem(std::string_view list, int number, std::string* error) {
   WholeList whole;
-  if (ReadWholeList(list, &whole, error) != 0) return -1;
-  if (!whole.existed) {
-    *error = ListError(list, "no such list");
-    return -1;
-  }
-  ListItem* item = ItemToChange(list, &whole, number, error);
+  ListItem* item = ReadItemToChange(list, &whole, number, error);
   if (!item) return -1;
   whole.items.erase(whole.items.begin() + (item - whole.items.data()));
   return WriteWholeList(list, whole, error);
@@ -576,12 +581,7 @@ int RemoveItem(std::string_view list, int number, std::string* error) {
 int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
               std::string* error) {
   WholeList whole;
-  if (ReadWholeList(list, &whole, error) != 0) return -1;
-  if (!whole.existed) {
-    *error = ListError(list, "no such list");
-    return -1;
-  }
-  ListItem* item = ItemToChange(list, &whole, number, error);
+  ListItem* item = ReadItemToChange(list, &whole, number, error);
   if (!item) return -1;
   item->set_status(kStatusPending);
   item->set_attempts_left(attempts);

@@ -12,6 +12,7 @@ namespace {
 using faxgate::ListItem;
 using faxgate::testing::CfaxSite;
 using faxgate::testing::ConsoleLine;
+using faxgate::testing::ExpectStoppedAfterFirstItem;
 using faxgate::testing::MakeItem;
 using faxgate::testing::OutItem;
 using faxgate::testing::PageBytes;
@@ -35,18 +36,13 @@ TEST(StopRequestTest, SigtermFinishesTheItemOnHandAndLeavesTheRestAsTheyWere) {
               "P=CFAXSEND\n" + CfaxSite::StandInPrologue() +
                   "[ \"$n\" = 1 ] && { kill -TERM $PPID; sleep 0.3; }\nexit 0\n");
   RunResult r = site.Run("mailhub-cfax", {});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "Stop requested: item 2 and the items after it are left "
-                                              "as they were")),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 80), ConsoleLine("MAILHUB", "End execution"));
-  EXPECT_EQ(site.Starts("CFAXSEND").size(), 1u);
   const std::vector<ListItem> after = site.OutList();
+  ExpectStoppedAfterFirstItem(r, ConsoleLine("MAILHUB", "End execution"));
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].status(), faxgate::kStatusSent) << after[0].notice_text();
   EXPECT_EQ(after[1].bytes, items[1].bytes);
   EXPECT_EQ(after[2].bytes, items[2].bytes);
+  EXPECT_EQ(site.Starts("CFAXSEND").size(), 1u);
   EXPECT_FALSE(site.site().Exists("KVS/TRANSITLIST/OUTLIST.TMP"));
 }
 
