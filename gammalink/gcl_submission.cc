@@ -108,6 +108,13 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   dos::ClearLastFailure();
   int status = AssembleFaxJob(*pass, *item, &page_list);
   if (ProgramStartFailed()) return -1;
+  if (status == kNoFreeFaxNumber) {
+    // The item waits, its attempts untouched, for a pass after the board
+    // has sent some of the jobs that hold the numbers.
+    ShowMessagef("No free page file number in OUTGOING\\: the fax waits for a later pass");
+    CleanupJobFiles(page_list);
+    return -1;
+  }
   if (status != 0) {
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);

@@ -158,7 +158,8 @@ int ConvertItemFiles(const PassContext& pass, const ListItem& item, const FaxOpt
   for (size_t i = 0; i < names.size(); ++i) {
     Debug(" Prep standard fax transfer COVER:%d MODE:%d FONT:%d\n", options.cover, options.mode, options.font);
     int number = numbers->Next();
-    if (number == 0 || !WriteListLine(list, pass.gateway_root, number)) return -1;
+    if (number == 0) return kNoFreeFaxNumber;
+    if (!WriteListLine(list, pass.gateway_root, number)) return -1;
     FileOrigin origin = i >= own_files_from ? FileOrigin::kGateway : FileOrigin::kMailUser;
     int status = ConvertAttachment(pass, names[i], FirstPageFile(number), options.font, options.mode, origin);
     if (status != 0) return status;
@@ -207,7 +208,8 @@ int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* l
   int total = 0;
   if (variant != 0) {
     cover_number = numbers.Next();
-    if (cover_number == 0 || !WriteListLine(*list, pass.gateway_root, cover_number)) return -1;
+    if (cover_number == 0) return kNoFreeFaxNumber;
+    if (!WriteListLine(*list, pass.gateway_root, cover_number)) return -1;
     total = 1;
   }
   int status = ConvertItemFiles(pass, item, options, *list, &numbers, &total);

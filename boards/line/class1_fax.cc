@@ -16,6 +16,7 @@ constexpr int kFrameMs = 10000;   // a V.21 frame sent (a long one takes 3 s)
 constexpr int kDrainMs = 60000;   // the modem's buffer played out after DLE ETX
 constexpr int kAbortMs = 1000;    // a receive stopped
 constexpr int kPollMs = 20;       // T.30's timers run while we wait this long
+constexpr int kListenAgainMs = 100;  // after a receive ended without a frame
 constexpr int kChunk = 256;       // page bytes written at a time
 constexpr uint8_t kCancel = 0x18; // any byte stops +FRH; CAN is the usual one
 constexpr int kSamplesPerMs = 8;
@@ -103,6 +104,7 @@ class Class1Sender {
   bool gone_ = false;
   int status_ = T30_ERR_CALLDROPPED;
   int64_t last_ms_ = 0;
+  int64_t listen_again_ms_ = 0;
 };
 
 void Class1Sender::Start(const FaxTerminalSetup& setup) {
@@ -260,6 +262,11 @@ void Class1Sender::SendFast(const Mode& mode) {
 void Class1Sender::ReceiveStep() {
   switch (rx_state_) {
     case Rx::kIdle:
+      // A modem that refused the last receive is not asked again at once.
+      if (dos::SteadyMilliseconds() < listen_again_ms_) {
+        if (modem_->ReadByte(kPollMs) == -2) gone_ = true;
+        return;
+      }
       if (!modem_->SendRaw("AT+FRH=3\r").ok()) gone_ = true;
       rx_state_ = Rx::kAwaitConnect;
       return;
@@ -270,6 +277,7 @@ void Class1Sender::ReceiveStep() {
       // Anything but CONNECT (NO CARRIER, +FCERROR) ends this receive;
       // T.30 decides whether to listen again.
       rx_state_ = reply == ModemReply::kConnect ? Rx::kFrame : Rx::kIdle;
+      if (reply != ModemReply::kConnect) listen_again_ms_ = dos::SteadyMilliseconds() + kListenAgainMs;
       frame_.clear();
       dle_ = false;
       return;

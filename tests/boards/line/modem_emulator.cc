@@ -33,10 +33,10 @@ struct ModemEmulator::Call {
       : machine(setup, false),
         to_remote({remote.attenuation_db, remote.noise_dbm0, kForwardSeed}),
         to_modem({remote.attenuation_db, remote.noise_dbm0, kBackSeed}) {}
-  boards::FaxMachine machine;  // null machine for a voice answer
+  boards::FaxMachine machine;  // not started for a voice answer
   boards::LinePath to_remote;
   boards::LinePath to_modem;
-  bool fax = true;
+  bool fax = true;  // false: the line stays silent, as a voice that never gives way
 };
 
 ModemEmulator::ModemEmulator(boards::BoardSettings settings, std::string folder)
@@ -78,6 +78,11 @@ int ModemEmulator::CallSeconds() {
 int ModemEmulator::CallBitRate() {
   std::lock_guard<std::mutex> lock(mutex_);
   return bit_rate_;
+}
+
+int ModemEmulator::CallBadRows() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bad_rows_;
 }
 
 int ModemEmulator::AtTx(void*, void* user, const uint8_t* buf, size_t len) {
@@ -133,6 +138,7 @@ void ModemEmulator::EndCall() {
     std::lock_guard<std::mutex> lock(mutex_);
     caller_csid_ = end.remote_ident;
     bit_rate_ = end.pages_received > 0 ? end.bit_rate : 0;
+    bad_rows_ = end.bad_rows;
   }
   call_.reset();  // closes the remote's file
 }

@@ -41,8 +41,10 @@ class ModemEmulator {
   std::string CallerCsid();
   // Line time of the last call in seconds, as the emulator's audio ran.
   int CallSeconds();
-  // The bit rate the pages of the last call came at.
+  // The bit rate the pages of the last call came at, and the rows of them
+  // that arrived damaged.
   int CallBitRate();
+  int CallBadRows();
 
  private:
   struct Call;
@@ -66,6 +68,7 @@ class ModemEmulator {
   std::vector<std::string> dialled_;
   std::string caller_csid_;
   int bit_rate_ = 0;
+  int bad_rows_ = 0;
   long call_samples_ = 0;
   int calls_ = 0;
   std::atomic<bool> stop_{false};

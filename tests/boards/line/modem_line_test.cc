@@ -90,6 +90,24 @@ TEST_F(ModemLineTest, PagesGoAtTheFastestModulationBothEndsOffer) {
   }
 }
 
+// The noise and loss that make the simulated line fall back from V.17 to
+// 12000 bit/s do the same through the modem; without ECM the page keeps
+// every row but those the remote found damaged.
+TEST_F(ModemLineTest, ANoisyLineFallsBackToASlowerModemAndStillDelivers) {
+  StartModem("5550066 = noise -55, attenuation 21\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(3, 1000, Resolution::kFine)};
+  CallReport report;
+  Result r = Dial("5550066", pages, &report);
+  ASSERT_TRUE(r.ok()) << r.what();
+  EXPECT_EQ(report.outcome, CallOutcome::kDelivered);
+  EXPECT_EQ(report.pages_delivered, 1);
+  EXPECT_EQ(emulator_->CallBitRate(), 12000);
+  auto kept = testing::ReadTiffPages(site_.Host("CALL1.TIF"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_LE(testing::UnmatchedRows(kept[0].page, pages[0]), emulator_->CallBadRows());
+  EXPECT_LT(emulator_->CallBadRows(), 200);
+}
+
 TEST_F(ModemLineTest, CallsNoFaxMachineTakesEndAsOnTheSimulatedLine) {
   StartModem("5550001 = busy\n5550003 = no answer\n5550004 = no dial tone\n");
   const std::vector<FaxPage> pages = {testing::TextLikePage(1, 100, Resolution::kStandard)};
