@@ -176,8 +176,9 @@ check_board() {
   site=$2
   seconds=$3
   list="$build/bin/faxgate-list"
-  # Items of a state: the status view's lines that start with a number.
-  count() { (cd "$site/KVS" && "$list" status "$@") | grep -cE '^ *[0-9]+ ' || true; }
+  # Items of a state: the status view's lines that start with a number and
+  # a state (a notice's later lines stand under the NOTICE column alone).
+  count() { (cd "$site/KVS" && "$list" status "$@") | grep -cE '^ *[0-9]+ +(pending|submitted|sent|rejected) ' || true; }
   total=$(count)
   sent=$(count --state sent)
   rejected=$(count --state rejected)
