@@ -93,7 +93,6 @@ TEST_F(ConvertTest, TextInkStandsWhereTheLinesAre) {
   EXPECT_NE(Convert("/t", "/s").status, 0);
 }
 
-// The picture with every row twice.
 TEST_F(ConvertTest, ImagesTakeTheRequestedResolution) {
   // An odd height: the last row of a fine picture has no partner.
   const Picture picture = TestPicture(300, 121);
