@@ -14,6 +14,7 @@ set(FAXGATE_PROGRAMS
   "faxgate-site|make a site"
   "faxgate-view|pictures of a fax's pages"
   "faxgate-web|the site's status page"
+  "faxgate-modem|check a fax modem for a site's line"
   "gammalink-board|the GammaLink board's programs"
   "cfax-board|the CFAX board's programs")
 

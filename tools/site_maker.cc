@@ -19,7 +19,7 @@ namespace {
 constexpr const char kProgram[] = "faxgate-site";
 
 constexpr const char kUsage[] =
-    "Usage: faxgate-site DIR --board gammalink|cfax [--config FILE]\n"
+    "usage: faxgate-site DIR --board gammalink|cfax [--config FILE]\n"
     "\n"
     "Makes a site in the folder DIR (made when missing), which becomes the\n"
     "drive root C:. It holds the gateway root KVS\\ with its folders, the setup\n"

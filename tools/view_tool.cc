@@ -17,7 +17,7 @@ namespace {
 constexpr const char kProgram[] = "faxgate-view";
 
 constexpr const char kUsage[] =
-    "Usage: faxgate-view INPUT OUTDIR\n"
+    "usage: faxgate-view INPUT OUTDIR\n"
     "\n"
     "Turns the pages of a fax file into PNG pictures a person can look at:\n"
     "a DCX file, a PCX page, a CFAX page file, a CFAX file set (named by its\n"

@@ -1,5 +1,6 @@
 #include "tools/web_status.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -70,11 +71,15 @@ std::vector<dos::FoundFile> FolderFiles(const std::string& folder) {
   return found;
 }
 
+// The remote machines' folders by number: the search's oldest-first order
+// would follow their last calls and move them about from one look to the next.
 std::vector<dos::FoundFile> RemoteFolders() {
   std::vector<dos::FoundFile> found, folders;
   dos::FindFiles(std::string(kRemoteFolder) + "\\*.*", dos::kAttrDirectory, &found);
   for (dos::FoundFile& f : found)
     if (f.directory && f.name != "." && f.name != "..") folders.push_back(f);
+  std::sort(folders.begin(), folders.end(),
+            [](const dos::FoundFile& a, const dos::FoundFile& b) { return a.name < b.name; });
   return folders;
 }
 

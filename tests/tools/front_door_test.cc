@@ -79,7 +79,10 @@ class FrontDoorTest : public ::testing::Test {
 TEST_F(FrontDoorTest, HelpComesFirstAndTouchesNothing) {
   AlarmWatchdog();
   std::vector<Program> all(std::begin(kSitePrograms), std::end(kSitePrograms));
-  all.push_back({"faxgate-watchdog", {}});
+  // And the tools that need no site.
+  for (const char* tool : {"faxgate-watchdog", "faxgate-site", "faxgate-run", "faxgate-view",
+                           "faxgate-web", "faxgate-modem"})
+    all.push_back({tool, {}});
   for (bool drive : {true, false}) {
     if (!drive) unsetenv("FAXGATE_DRIVE_C");
     for (const Program& p : all) {
