@@ -10,6 +10,7 @@
 #include "dos/clock.h"
 #include "dos/last_failure.h"
 #include "dos/platform.h"
+#include "dos/stop_signals.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_format.h"
@@ -59,8 +60,8 @@ void RewriteOutList(PassContext* pass) {
   pass::OutlistRewrite outlist(text::kOutlist);
   if (!outlist.Open()) return;  // left unchanged
   pass->pass_start = static_cast<int32_t>(dos::Now());
-  outlist.Run([pass](ListItem* item) {
-    bool work = IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
+  outlist.Run([pass](ListItem* item, bool send) {
+    bool work = send && IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
                 item->status() == kStatusPending && item->attempts_left() > 0;
     if (work) WorkOnItem(pass, item);
     return pass::ItemStep::kNext;
@@ -84,6 +85,8 @@ bool IsDue(const ListItem& item) {
 }
 
 int RunPass(PassContext* pass) {
+  // SIGTERM lets the pass finish the item on hand and write its lists.
+  dos::StopSignalCatcher stop_signals;
   pass::ReadPassState(pass);
   ShowMessage(text::kWaitingForIncoming);
   faxinroute(pass);

@@ -317,7 +317,9 @@ int faxinroute(PassContext* pass) {
     pass::TellAdministrator(
         FormatText(text::kCutRecord, static_cast<unsigned>(got), static_cast<unsigned>(sizeof bytes)));
   }
-  CloseList(std::move(inlist));
+  // Every item was flushed as it was written (a failed one stopped the
+  // routing and kept the logs), so the close cannot lose one.
+  static_cast<void>(CloseList(std::move(inlist)));
   log->Close();
   if (!keep_logs) {
     dos::DeleteFile(kReceiveInLog);

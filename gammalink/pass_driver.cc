@@ -5,6 +5,7 @@
 
 #include "dos/clock.h"
 #include "dos/platform.h"
+#include "dos/stop_signals.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/gcl_submission.h"
 #include "gammalink/inbound_routing.h"
@@ -28,13 +29,16 @@ namespace faxgate::gammalink {
 namespace {
 
 // The work on one item of OUTLIST. A status check may set the item pending
-// again: it is then sent again in this same pass.
-pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome& flushed) {
+// again: it is then sent again in this same pass, unless the pass is
+// stopping. The check itself is made even then: the Sent queue it reads
+// was taken out of the board at the start of the pass.
+pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome& flushed, bool send) {
   pass->now = dos::Now();
   Debug("Item:%d Service:%s Status:%d\n", item->item_number(), item->service().c_str(), item->status());
   if (!pass::IsPassService(pass->fax_services, item->service())) return pass::ItemStep::kNext;
   if (item->status() == kStatusSubmitted) CheckSubmittedFax(pass, item, flushed);
-  if (item->status() == kStatusPending && item->attempts_left() > 0 && pass->now >= item->due_time()) {
+  if (send && item->status() == kStatusPending && item->attempts_left() > 0 &&
+      pass->now >= item->due_time()) {
     SubmitFax(pass, item);
   }
   return ProgramStartFailed() ? pass::ItemStep::kStopPass : pass::ItemStep::kNext;
@@ -52,6 +56,8 @@ void ReadPassSettings(PassContext* pass) {
 }  // namespace
 
 int RunPass(PassContext* pass) {
+  // SIGTERM lets the pass finish the item on hand and write its lists.
+  dos::StopSignalCatcher stop_signals;
   ReadPassSettings(pass);
   if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
 
@@ -73,7 +79,8 @@ int RunPass(PassContext* pass) {
   FlushOutcome flushed = FlushQueues(*pass, request);
   if (ProgramStartFailed()) return kExitCannotStart;
   if (request.outbound) {
-    pass::RewriteEnd end = outlist.Run([&](ListItem* item) { return WorkOnItem(pass, item, flushed); });
+    pass::RewriteEnd end =
+        outlist.Run([&](ListItem* item, bool send) { return WorkOnItem(pass, item, flushed, send); });
     if (end == pass::RewriteEnd::kStopped) return kExitCannotStart;
   }
   if (request.received && !flushed.received_stale) RouteReceivedFaxes(pass, inlist.get());

@@ -27,6 +27,7 @@ reports="$top/build-san/sanitizer"
 rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 # Tests labelled no-sanitizer cannot run under ASan (each says why).
 status=0
@@ -40,5 +41,5 @@ if [ -n "$(ls -A "$reports")" ]; then
   status=1
 fi
 [ "$status" -eq 0 ] || exit "$status"
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 [ -n "$FAXGATE_NO_FUZZ" ] || FAXGATE_FUZZ_BUILD=build-san tools/run-fuzz.sh

@@ -1,6 +1,5 @@
 #include "tools/run_loop.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -141,7 +140,6 @@ SiteSnapshot TakeSnapshot(BoardKind board) {
         if (it.status == kStatusSubmitted || (it.status == kStatusPending && it.attempts_left > 0))
           s.unfinished = true;
       }
-      CloseList(std::move(in));
     }
   }
   // Every received fax becomes a DCX file in INCOMING\, whether it goes to

@@ -1,6 +1,5 @@
 #include "tools/site_maker.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -54,7 +53,7 @@ constexpr const char* kSiteFolders[] = {"KVS",         "KVS/SETUP",    "KVS/TRAN
 constexpr const char* kOurPrograms[] = {"gammalink-board", "cfax-board", "flipset"};
 
 Result SystemError(const std::string& path, const char* what) {
-  int error = errno;
+  const int error = dos::LastError();
   return Result::Error(1, path + ": " + what + ": " + dos::ErrorText(error), error);
 }
 

@@ -205,7 +205,10 @@ for name in sys.argv[1:]:
 print(total, counts[0], counts[1], counts[2], counts[12], bad)
 ' "$site"/answered-*)
   total=$1 sent=$2 rejected=$3 pending=$4 submitted=$5 bad_notices=$6
-  inbound=$( (cd "$site/KVS" && "$build/bin/faxgate-list" status 'TRANSITLIST\INLIST') | grep -cE '^ *[0-9]+ ' || true)
+  # Inbound items: the status view's lines that start with a number and a
+  # state (a notice's later lines stand under the NOTICE column alone).
+  inbound=$( (cd "$site/KVS" && "$build/bin/faxgate-list" status 'TRANSITLIST\INLIST') |
+            grep -cE '^ *[0-9]+ +(pending|submitted|sent|rejected) ' || true)
   expect_sent=0
   expect_rejected=0
   either=0

@@ -333,7 +333,9 @@ std::vector<BadCase> Cases() {
 
   // --- attachments the converters must refuse.
   cases.push_back(Attachment("PcxCutInItsHeader", "CUT.PCX", std::string("\x0a\x05\x01\x01", 4)));
-  cases.push_back(Attachment("PcxOfRandomBytes", "BAD.PCX", "\x0a\x05\x01\x01" + Repeat("\xff\x13\x00", 200)));
+  // Random bytes behind a PCX mark with 3 bits a pixel, which no writer
+  // makes (1-bit pages of any number of planes are read).
+  cases.push_back(Attachment("PcxOfRandomBytes", "BAD.PCX", "\x0a\x05\x01\x03" + Repeat("\xff\x13\x00", 200)));
   cases.push_back(Attachment("DcxWithPagesOutsideTheFile", "BAD.DCX",
                              std::string("\xb1\x68\xde\x3a\x08\x00\x00\x00\xff\xff\x00\x00\x00\x00\x00\x00", 16)));
   cases.push_back(Attachment("TiffCutAfterItsHeader", "BAD.TIF", std::string("II*\x00\x08\x00\x00\x00\xff\xff", 10)));

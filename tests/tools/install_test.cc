@@ -31,7 +31,8 @@ TEST(InstallTest, EveryProgramComesWithItsManualPage) {
   ASSERT_EQ(r.status, 0) << r.err;
   const bool have_groff = std::system("command -v groff >/dev/null 2>&1") == 0;
   for (const char* program : {"mailhub-gammalink", "mailhub-cfax", "outtray", "sheetout",
-                              "flipset", "faxgate-setup", "faxgate-list", "faxgate-watchdog"}) {
+                              "flipset", "faxgate-setup", "faxgate-list", "faxgate-watchdog",
+                              "gammalink-board", "cfax-board"}) {
     const std::string binary = prefix + "/bin/" + program;
     EXPECT_EQ(access(binary.c_str(), X_OK), 0) << binary;
     const std::string page = "prefix/share/man/man1/" + std::string(program) + ".1";
