@@ -27,7 +27,7 @@ reports="$top/build-san/sanitizer"
 rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
-export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 # Tests labelled no-sanitizer cannot run under ASan (each says why).
 status=0

@@ -164,6 +164,11 @@ soak_board() {
     wait "$loop" || fail "$board wave $wave: faxgate-run ended with $?"
     wait "$watcher" || true
     cp "$wrap/peaks" "$site/peaks-$wave"
+    # The mail side takes the answered items out of OUTLIST, as a site's
+    # does, so every wave starts from a list of the same size.
+    list_file="$site/KVS/TRANSITLIST/OUTLIST"
+    cp "$list_file" "$site/answered-$wave"
+    head -c 246 "$site/answered-$wave" >"$list_file"
     wave=$((wave + 1))
   done
   end=$(date +%s)
@@ -175,16 +180,35 @@ check_board() {
   board=$1
   site=$2
   seconds=$3
-  list="$build/bin/faxgate-list"
-  # Items of a state: the status view's lines that start with a number and
-  # a state (a notice's later lines stand under the NOTICE column alone).
-  count() { (cd "$site/KVS" && "$list" status "$@") | grep -cE '^ *[0-9]+ +(pending|submitted|sent|rejected) ' || true; }
-  total=$(count)
-  sent=$(count --state sent)
-  rejected=$(count --state rejected)
-  pending=$(count --state pending)
-  submitted=$(count --state submitted)
-  inbound=$(count 'TRANSITLIST\INLIST')
+  # The items every wave left, by state (the list's 246-byte header, then
+  # 2234-byte items: the status at 2220, the notice at 856). A pending item
+  # must say why in its notice; a rejected one must be one the line
+  # refused ("Last attempt ... failed"), not a fault of the gateway's own
+  # (a conversion or submission error).
+  # shellcheck disable=SC2046
+  set -- $(python3 -c '
+import struct, sys
+counts = {0: 0, 1: 0, 2: 0, 12: 0}
+bad = 0
+total = 0
+for name in sys.argv[1:]:
+    data = open(name, "rb").read()
+    for at in range(246, len(data) - 2233, 2234):
+        status = struct.unpack_from("<h", data, at + 2220)[0]
+        notice = data[at + 856:at + 1356].split(b"\0")[0].decode("latin-1")
+        counts[status] = counts.get(status, 0) + 1
+        total += 1
+        if (status == 2 and not notice.strip()) or (status == 1 and not notice.startswith("Last attempt")):
+            bad += 1
+            if bad <= 5:
+                print("   item %d: %s" % (struct.unpack_from("<h", data, at + 2)[0], notice[:70]), file=sys.stderr)
+print(total, counts[0], counts[1], counts[2], counts[12], bad)
+' "$site"/answered-*)
+  total=$1 sent=$2 rejected=$3 pending=$4 submitted=$5 bad_notices=$6
+  # Inbound items: the status view's lines that start with a number and a
+  # state (a notice's later lines stand under the NOTICE column alone).
+  inbound=$( (cd "$site/KVS" && "$build/bin/faxgate-list" status 'TRANSITLIST\INLIST') |
+            grep -cE '^ *[0-9]+ +(pending|submitted|sent|rejected) ' || true)
   expect_sent=0
   expect_rejected=0
   either=0
@@ -200,21 +224,12 @@ check_board() {
   echo "== $board: $faxes faxes, $received received, $waves waves, $line line, ${seconds} s"
   echo "   outbound $total: $sent sent, $rejected rejected, $pending pending, $submitted submitted"
   echo "   inbound items $inbound"
-  [ "$total" -eq "$faxes" ] || fail "$board: OUTLIST holds $total items, not $faxes"
+  [ "$total" -eq "$faxes" ] || fail "$board: the waves answered $total items, not $faxes"
   [ $((sent + rejected + pending + submitted)) -eq "$total" ] ||
     fail "$board: the states do not add up to $total"
   [ "$submitted" -eq 0 ] || fail "$board: $submitted items still submitted"
-  # A pending item is one the loop gave up on only with a notice saying why.
-  # A rejected item is one the line refused: a fault of the gateway's own
-  # (a conversion or submission error) is a failed check.
-  (cd "$site/KVS" && "$list" print --json) | python3 -c '
-import json, sys
-items = json.load(sys.stdin)
-silent = [i for i in items if i["status"] == 2 and not i["notice_text"].strip()]
-own = [i for i in items if i["status"] == 1 and not i["notice_text"].startswith("Last attempt")]
-for i in own[:5]:
-    print("   rejected by the gateway: item %d: %s" % (i["item_number"], i["notice_text"][:70]))
-sys.exit(1 if silent or own else 0)' || fail "$board: an item pending without a notice, or rejected by the gateway"
+  [ "$bad_notices" -eq 0 ] ||
+    fail "$board: $bad_notices items pending without a notice or rejected by the gateway itself"
   [ "$sent" -ge "$expect_sent" ] && [ "$sent" -le $((expect_sent + either)) ] ||
     fail "$board: $sent sent, expected $expect_sent to $((expect_sent + either))"
   [ "$rejected" -ge "$expect_rejected" ] && [ "$rejected" -le $((expect_rejected + either)) ] ||
@@ -247,7 +262,8 @@ print(sum(1 for k in range(0, len(data) - 515, 516) if struct.unpack_from("<H", 
     [ "$jobs" -eq 0 ] || fail "gammalink: $jobs jobs left in the board's Pending queue"
   fi
   # Growth: the loop's memory and descriptors in the last wave against the
-  # first, and each program's peak memory.
+  # first, and each program's peak memory (every wave starts from a list
+  # of the same size: a tenth more is growth, not noise).
   first=$site/loop-1
   last=$site/loop-$waves
   rss1=$(awk '$1 > m {m = $1} END {print m + 0}' "$first")
@@ -257,13 +273,13 @@ print(sum(1 for k in range(0, len(data) - 515, 516) if struct.unpack_from("<H", 
   echo "   faxgate-run: peak RSS ${rss1} kB in wave 1, ${rssn} kB in wave $waves;" \
        "descriptors $fd1 and $fdn"
   [ "$fdn" -le "$fd1" ] || fail "$board: the loop's descriptors grew from $fd1 to $fdn"
-  [ "$rssn" -le $((rss1 + rss1 / 4 + 512)) ] || fail "$board: the loop's memory grew from $rss1 to $rssn kB"
+  [ "$rssn" -le $((rss1 + rss1 / 10 + 256)) ] || fail "$board: the loop's memory grew from $rss1 to $rssn kB"
   for p in mailhub-$board outtray sheetout; do
     m1=$(peak_of "$site/peaks-1" "$p")
     mn=$(peak_of "$site/peaks-$waves" "$p")
     [ "$m1" -gt 0 ] || continue
     echo "   $p: peak RSS ${m1} kB in wave 1, ${mn} kB in wave $waves"
-    [ "$mn" -le $((m1 + m1 / 4 + 1024)) ] || fail "$board: $p's peak memory grew from $m1 to $mn kB"
+    [ "$mn" -le $((m1 + m1 / 10 + 256)) ] || fail "$board: $p's peak memory grew from $m1 to $mn kB"
   done
 }
 

@@ -122,7 +122,6 @@ class Terminal {
   bool sent_sound_ = false;
 };
 
-namespace {
 
 // An answerer that has taken its last wanted page hangs up as soon as its
 // answer to that page (MCF) has gone out.
@@ -140,7 +139,6 @@ class HangUp {
   bool answering_ = false;
 };
 
-}  // namespace
 
 int SupportedModems(ModemKind fastest) {
   switch (fastest) {
@@ -168,13 +166,15 @@ CallOutcome SendingOutcome(const FaxTerminalEnd& sender, int total, bool cut) {
 }
 
 FaxMachine::FaxMachine(const FaxTerminalSetup& setup, bool calling)
-    : terminal_(std::make_unique<Terminal>(setup, calling)) {}
+    : terminal_(std::make_unique<Terminal>(setup, calling)), hang_up_(std::make_unique<HangUp>(*terminal_)) {}
 FaxMachine::~FaxMachine() = default;
 Result FaxMachine::Start() { return terminal_->Start(); }
 void FaxMachine::Transmit(std::span<int16_t> block) { terminal_->Transmit(block); }
 void FaxMachine::Hear(std::span<int16_t> block) { terminal_->Hear(block); }
 bool FaxMachine::done() const { return terminal_->done(); }
 FaxTerminalEnd FaxMachine::End() { return terminal_->End(); }
+bool FaxMachine::HangUpDue() { return hang_up_->Due(*terminal_); }
+void FaxMachine::Drop() { terminal_->Drop(); }
 
 Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
   *end = T30SessionEnd();

@@ -72,6 +72,7 @@ bool NoFaxAnswered(int status);
 CallOutcome SendingOutcome(const FaxTerminalEnd& sender, int total, bool cut);
 
 class Terminal;
+class HangUp;
 
 // One of the session's fax machines on its own, for audio that does not come
 // from another one here (the remote behind an emulated modem).
@@ -88,9 +89,14 @@ class FaxMachine {
   void Hear(std::span<int16_t> block);
   bool done() const;
   FaxTerminalEnd End();
+  // True once an answerer set to hang up after a page should drop the line
+  // (its answer to that page has gone out); Drop ends its session.
+  bool HangUpDue();
+  void Drop();
 
  private:
   std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<HangUp> hang_up_;
 };
 
 }  // namespace faxgate::boards

@@ -126,6 +126,7 @@ void ModemEmulator::Dial(const char* number) {
   setup.fastest_modem = remote.fastest_modem;
   setup.compressions = remote.compressions;
   setup.ecm = remote.ecm;
+  setup.hang_up_after = remote.hang_up_after;
   call_ = std::make_unique<Call>(remote, setup);
   call_->fax = remote.answer == boards::AnswerKind::kFax && call_->machine.Start().ok();
   t31_call_event(T31(t31_), AT_CALL_EVENT_CONNECTED);
@@ -173,6 +174,11 @@ void ModemEmulator::Block() {
     if (call_->fax) {
       call_->machine.Hear(out);
       call_->machine.Transmit(back);
+      if (call_->machine.HangUpDue()) {
+        // The remote hangs up; the modem hears a silent line from now on.
+        call_->machine.Drop();
+        call_->fax = false;
+      }
     }
     call_->to_modem.Carry(back);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -186,7 +192,9 @@ void ModemEmulator::Run() {
   while (!stop_) {
     // What the driver sent; on hook with nothing to do, a short sleep.
     const bool waiting = WaitingForDriver();
-    const int timeout = waiting ? kWaitMs : (call_ == nullptr ? 5 : 0);
+    // On hook, or on a silent line until the driver's own time-outs end the
+    // call, nothing needs to run fast.
+    const int timeout = waiting ? kWaitMs : (call_ == nullptr ? 5 : call_->fax ? 0 : 1);
     const int n = cts_ ? master_.Read(input.data(), input.size(), timeout) : 0;
     if (n < 0) {
       // No driver has the device open; the modem idles on hook.

@@ -108,6 +108,22 @@ TEST_F(ModemLineTest, ANoisyLineFallsBackToASlowerModemAndStillDelivers) {
   EXPECT_LT(emulator_->CallBadRows(), 200);
 }
 
+// T.30's own time-outs find the dropped line (some seconds of wall time).
+TEST_F(ModemLineTest, ARemoteThatHangsUpAfterPageOneIsAPartDelivery) {
+  StartModem("5550006 = hang up after 1\n");
+  const std::vector<FaxPage> pages = {testing::TextLikePage(1, 200, Resolution::kFine),
+                                      testing::TextLikePage(2, 200, Resolution::kFine)};
+  CallReport report;
+  Result r = Dial("5550006", pages, &report);
+  ASSERT_TRUE(r.ok()) << r.what();
+  EXPECT_EQ(report.outcome, CallOutcome::kHungUpPartway);
+  EXPECT_TRUE(report.connected);
+  EXPECT_EQ(report.pages_delivered, 1);
+  auto kept = testing::ReadTiffPages(site_.Host("CALL1.TIF"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testing::DifferentRows(kept[0].page, pages[0]), 0);
+}
+
 TEST_F(ModemLineTest, CallsNoFaxMachineTakesEndAsOnTheSimulatedLine) {
   StartModem("5550001 = busy\n5550003 = no answer\n5550004 = no dial tone\n");
   const std::vector<FaxPage> pages = {testing::TextLikePage(1, 100, Resolution::kStandard)};
