@@ -27,13 +27,16 @@ reports="$top/build-san/sanitizer"
 rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"
-export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
 # Tests labelled no-sanitizer cannot run under ASan (each says why).
 status=0
 ctest --test-dir build-san --output-on-failure -j "$(nproc)" -LE no-sanitizer || status=$?
-if [ -n "$(ls -A "$reports")" ]; then
-  for f in "$reports"/*; do
+# A report is a file that names an error (a leak report, an ASan error, a
+# UBSan runtime error); a program that ended cleanly leaves none.
+found=$(grep -l -e "ERROR: " -e "runtime error" "$reports"/* 2>/dev/null || true)
+if [ -n "$found" ]; then
+  for f in $found; do
     echo "== $f"
     cat "$f"
   done
