@@ -32,8 +32,11 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 # Tests labelled no-sanitizer cannot run under ASan (each says why).
 status=0
 ctest --test-dir build-san --output-on-failure -j "$(nproc)" -LE no-sanitizer || status=$?
-if [ -n "$(ls -A "$reports")" ]; then
-  for f in "$reports"/*; do
+# A report is a file that names an error (a leak report, an ASan error, a
+# UBSan runtime error); a program that ended cleanly leaves none.
+found=$(grep -l -e "ERROR: " -e "runtime error" "$reports"/* 2>/dev/null || true)
+if [ -n "$found" ]; then
+  for f in $found; do
     echo "== $f"
     cat "$f"
   done
