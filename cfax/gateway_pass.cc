@@ -22,6 +22,7 @@
 #include "lib/watchdog.h"
 #include "pass/admin_notes.h"
 #include "pass/outlist_rewrite.h"
+#include "pass/pass_journal.h"
 
 namespace faxgate::cfax {
 
@@ -31,8 +32,28 @@ constexpr const char kVersion[] = "Version 2.3";
 constexpr const char kTag[] = "MAILHUB";
 constexpr const char kEdition[] = " ";
 
+// A crashed pass's outcome for the item, when it learnt one: true when the
+// item holds it now. One the pass handed to CFAXSEND and never heard back
+// from may have been sent while the pass was stopped: it is sent again, the
+// one case in which a fax can go twice.
+bool TakeJournalOutcome(PassContext* pass, ListItem* item) {
+  const pass::JournalEntry* entry = pass->journal.TakeOutcome(*item);
+  if (!entry) return false;
+  if (entry->kind == pass::EntryKind::kDone) {
+    *item = pass::ItemOf(entry->part(1));
+    ShowMessagef(text::kOutcomeFromJournal, item->item_number());
+    return true;
+  }
+  pass::TellAdministrator(FormatText(text::kSendUnanswered, item->item_number()));
+  return false;
+}
+
 // Works on one due item: prepare, send, record. The item is changed in place.
+// The journal holds the send before CFAXSEND starts and its result before
+// the item is written back; without the first the fax does not go.
 void WorkOnItem(PassContext* pass, ListItem* item) {
+  if (TakeJournalOutcome(pass, item)) return;
+  const ListItem original = *item;
   FormatNow(&pass->date_text, kTimeStyleCover);
   int pages = 0;
   std::string job;
@@ -40,28 +61,34 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   int rc = PrepareFaxJob(*pass, *item, &pages, &job);
   if (rc != 0) {
     RecordJobError(*pass, item, rc, job, &console);
+  } else if (!pass->journal.Append(pass::EntryKind::kHanded, {pass::ItemBytes(original)}).ok()) {
+    console = FormatText(text::kItemNotJournaled, item->item_number());
   } else {
     ShowMessage(text::kSending);
     std::time_t start = dos::Now();
     int result = SendFax(job, *item);
     std::time_t end = dos::Now();
     RecordSendResult(*pass, item, result, pages, static_cast<int>(end - start), &console);
+    if (!pass->journal.Append(pass::EntryKind::kDone, {pass::ItemBytes(original), pass::ItemBytes(*item)}).ok()) {
+      pass::TellAdministrator(FormatText(text::kOutcomeNotJournaled, item->item_number()));
+    }
   }
   ShowMessage(console);
 }
 
 // The outbound list: every item is written to the replacement list, the due
 // ones changed; a list that cannot be rewritten is kept as it was.
-void RewriteOutList(PassContext* pass) {
+bool RewriteOutList(PassContext* pass) {
   pass::OutlistRewrite outlist(text::kOutlist);
-  if (!outlist.Open()) return;  // left unchanged
+  if (!outlist.Open()) return false;  // left unchanged
   pass->pass_start = static_cast<int32_t>(dos::Now());
-  outlist.Run([pass](ListItem* item) {
+  pass::RewriteEnd end = outlist.Run([pass](ListItem* item) {
     bool work = IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
                 item->status() == kStatusPending && item->attempts_left() > 0;
     if (work) WorkOnItem(pass, item);
     return pass::ItemStep::kNext;
   });
+  return end == pass::RewriteEnd::kReplaced;
 }
 
 }  // namespace
@@ -83,11 +110,13 @@ bool IsDue(const ListItem& item) {
 int RunPass(PassContext* pass) {
   pass::ReadPassState(pass);
   ShowMessage(text::kWaitingForIncoming);
-  faxinroute(pass);
+  const bool routed = faxinroute(pass) == 0;
   if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
-  RewriteOutList(pass);
+  const bool replaced = RewriteOutList(pass);
   std::string outgoing = "outgoing\\*.*";
   DeleteFiles(&outgoing);
+  // The lists hold all the journal says only when both parts went through.
+  if (routed && replaced) pass->journal.Clear();
   return kExitDone;
 }
 

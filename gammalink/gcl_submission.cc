@@ -92,7 +92,8 @@ int SubmitJob(const JobParameters& job) {
   return status;
 }
 
-int SubmitFax(PassContext* pass, ListItem* item) {
+int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_handing) {
+  const ListItem before = *item;
   // A cut number would dial somebody else.
   std::string dial = DialString(*item);
   if (dial.size() > kMaxBoardText) {
@@ -130,6 +131,15 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   job.dial = ScriptText(dial);
   std::string date;
   FormatNow(&date, kTimeStyleCover);
+  ListItem submitted = *item;
+  submitted.set_event_number(item->item_number());
+  submitted.set_status(kStatusSubmitted);
+  submitted.set_text(kNoticeTextField, FormatText(text::kSubmittedNotice, item->item_number(), date.c_str()));
+  if (before_handing && !before_handing(submitted)) {
+    *item = before;
+    CleanupJobFiles(page_list);
+    return -1;
+  }
 
   status = SubmitJob(job);
   if (ProgramStartFailed()) return -1;
@@ -139,10 +149,7 @@ int SubmitFax(PassContext* pass, ListItem* item) {
     ShowMessagef("Error while submitting task.\n  %s\n", reason.c_str());
     return -1;
   }
-  item->set_event_number(item->item_number());
-  item->set_status(kStatusSubmitted);
-  item->set_text(kNoticeTextField, FormatText(text::kSubmittedNotice,
-                                              item->item_number(), date.c_str()));
+  *item = submitted;
   LogItemNotice(*item);
   ShowMessagef("Submitted event %d to fax process on %s", item->item_number(), date.c_str());
   return 0;

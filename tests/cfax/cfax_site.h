@@ -318,6 +318,8 @@ class CfaxSite : public PassSite {
     // a limit that holds either way.
     run_prefix_ = "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; ";
   }
+  // The disk has room again.
+  void Unlimit() { run_prefix_.clear(); }
 
   // Runs a program of the build in the gateway root.
   RunResult Run(const std::string& program, const std::vector<std::string>& args) {

@@ -213,9 +213,10 @@ TEST(PassDriverTest, ReplacementThatCannotTakeItsHeaderLeavesTheQueuesAlone) {
   EXPECT_TRUE(g.Exists("BOARD/Q3.GFQ"));
 }
 
-// INLIST takes its header but not the item of a received fax: the fax is
-// named, and its page stays in INCOMING.
-TEST(PassDriverTest, InboundItemInlistDoesNotTakeIsNamed) {
+// The disk takes INLIST's header but not the item of a received fax (nor
+// the journal's note of it): the fax is kept for the next pass, which
+// announces it once.
+TEST(PassDriverTest, InboundItemTheDiskCannotTakeWaitsForTheNextPass) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());
   g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
@@ -227,11 +228,23 @@ TEST(PassDriverTest, InboundItemInlistDoesNotTakeIsNamed) {
   g.Board("Q2.GFQ", std::string(record.bytes.begin(), record.bytes.end()));
   RunResult r = g.Mailhub({"/t"}, "trap '' XFSZ; ulimit -f 2; ");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "INLIST write failed: INCOMING\\12.DCX kept in INCOMING, not "
-                                                     "announced")))
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "The pass journal cannot be written: received faxes are kept "
+                                                     "for a later pass")))
       << r.out;
   EXPECT_TRUE(g.InList().empty());
+  EXPECT_TRUE(g.Exists("KVS/RECV.GFQ"));
+
+  r = g.Mailhub({"/t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<ListItem> items = g.InList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].file_list(), "INCOMING\\12.DCX");
   EXPECT_EQ(g.Read("KVS/INCOMING/12.DCX"), "fax 7 page 1");
+  EXPECT_FALSE(g.Exists("KVS/RECV.001"));
+  EXPECT_FALSE(g.Exists("KVS/FAXPASS.JNL"));
+  // Nothing more to announce.
+  r = g.Mailhub({"/t"});
+  EXPECT_EQ(g.InList().size(), 1u);
 }
 
 }  // namespace
