@@ -8,6 +8,7 @@
 #include "cfax/cover_page.h"
 #include "dos/curdir.h"
 #include "dos/dospath.h"
+#include "dos/faults.h"
 #include "dos/fileops.h"
 #include "dos/handle.h"
 #include "flipset/cfax_format.h"
@@ -186,7 +187,9 @@ int ConvertFile(std::string_view path, std::string* converted, int font, int mod
   // conversion must leave the attachment where the message names it.
   if (CopyFile(attachment, kConvertInput) != 0) {
     dos::DeleteFile(kConvertInput);
-    return kAttachmentUnusable;
+    // A missing attachment is the converter's to report, as it always was;
+    // a part copy must not be converted.
+    if (dos::DiskFaultSeen()) return kAttachmentUnusable;
   }
   ShowMessagef("Converting  %s ", attachment.c_str());
   // The directory is remembered whole, however long: the pass must come

@@ -8,6 +8,7 @@
 #include "cfax/pass_messages.h"
 #include "cfax/send_results.h"
 #include "dos/clock.h"
+#include "dos/faults.h"
 #include "dos/platform.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -58,8 +59,12 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   int pages = 0;
   std::string job;
   std::string console;
+  dos::ClearDiskFaults();
   int rc = PrepareFaxJob(*pass, *item, &pages, &job);
-  if (rc != 0) {
+  if (rc != 0 && dos::DiskFaultSeen()) {
+    // A passing fault of the disk is no fault of the message: it waits.
+    pass::TellAdministrator(FormatText(text::kDiskFaultJob, item->item_number()));
+  } else if (rc != 0) {
     RecordJobError(*pass, item, rc, job, &console);
   } else if (!pass->journal.Append(pass::EntryKind::kHanded, {pass::ItemBytes(original)}).ok()) {
     console = FormatText(text::kItemNotJournaled, item->item_number());
@@ -73,7 +78,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
       pass::TellAdministrator(FormatText(text::kOutcomeNotJournaled, item->item_number()));
     }
   }
-  ShowMessage(console);
+  if (!console.empty()) ShowMessage(console);
 }
 
 // The outbound list: every item is written to the replacement list, the due

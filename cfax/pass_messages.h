@@ -19,6 +19,8 @@ inline const pass::OutlistTexts kOutlist = {
 inline constexpr const char kWaitingForIncoming[] = "Waiting for incoming";
 inline constexpr const char kSending[] = "Sending mail when line is clear";
 inline constexpr const char kEndExecution[] = "End execution";
+inline constexpr const char kDiskFaultJob[] =
+    "Disk fault while the job of item %d was made: it waits for a later pass, no attempt counted";
 // The journal of a crashed pass.
 inline constexpr const char kOutcomeFromJournal[] = "Item %d: outcome of the stopped pass written back";
 inline constexpr const char kSendUnanswered[] =

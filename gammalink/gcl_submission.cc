@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dos/faults.h"
 #include "gammalink/board_errors.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/job_assembly.h"
@@ -15,6 +16,7 @@
 #include "lib/strutil.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
+#include "pass/admin_notes.h"
 #include "pass/item_outcome.h"
 
 namespace faxgate::gammalink {
@@ -92,8 +94,22 @@ int SubmitJob(const JobParameters& job) {
   return status;
 }
 
+namespace {
+
+// A job that failed while the disk failed: the item is left as it was,
+// pending and not counted as an attempt, for a later pass. True when so.
+bool LeftForDiskFault(ListItem* item, const ListItem& before) {
+  if (!dos::DiskFaultSeen()) return false;
+  *item = before;
+  pass::TellAdministrator(FormatText(text::kDiskFaultJob, before.item_number()));
+  return true;
+}
+
+}  // namespace
+
 int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_handing) {
   const ListItem before = *item;
+  dos::ClearDiskFaults();
   // A cut number would dial somebody else.
   std::string dial = DialString(*item);
   if (dial.size() > kMaxBoardText) {
@@ -106,9 +122,10 @@ int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_hand
   int status = AssembleFaxJob(*pass, *item, &page_list);
   if (ProgramStartFailed()) return -1;
   if (status != 0) {
+    CleanupJobFiles(page_list);
+    if (LeftForDiskFault(item, before)) return -1;
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);
-    CleanupJobFiles(page_list);
     return -1;
   }
 
@@ -143,6 +160,7 @@ int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_hand
 
   status = SubmitJob(job);
   if (ProgramStartFailed()) return -1;
+  if (status != 0 && LeftForDiskFault(item, before)) return -1;
   if (status != 0) {
     std::string reason = BoardErrorText(status);
     Reject(item, "Task submission error at gateway.|  " + reason);

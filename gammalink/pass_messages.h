@@ -40,6 +40,9 @@ inline constexpr const char kHandedFound[] = "Item %d: the stopped pass had subm
 inline constexpr const char kReceiveNotJournaled[] =
     "The pass journal cannot be written: received faxes are kept for a later pass";
 
+inline constexpr const char kDiskFaultJob[] =
+    "Disk fault while the job of item %d was made: it waits for a later pass, no attempt counted";
+
 // Notices of outbound items.
 inline constexpr const char kDeletedByAdministrator[] = "Submitted fax was deleted by administrator";
 inline constexpr const char kConfirmedNotice[] =
