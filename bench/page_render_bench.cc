@@ -1,8 +1,9 @@
 // The board's text pages against ghostscript.
 //
 // Renders the same 50-page text letter (60 lines a page) to one fine G4
-// fax TIFF twice: with the page maker's text path (FreeType glyphs, our G4
-// coder, libtiff's directories) and with ghostscript (gs -sDEVICE=tiffg4
+// fax TIFF twice: with the page maker's text path (FreeType glyphs, each
+// page coded by our G4 coder as soon as it is typeset, libtiff's
+// directories) and with ghostscript (gs -sDEVICE=tiffg4
 // -r204x196) on the same text laid out in PostScript, Courier 12 points at
 // 6 lines an inch on A4. Both run on one processor (the bench binds itself,
 // and so the gs it starts, to one), and each is timed by the processor
@@ -169,9 +170,12 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 7; ++round) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu = OwnCpuSeconds();
-    std::vector<FaxPage> rendered;
-    faxgate::Result r = faxgate::boards::RenderText(text, layout, &rendered);
-    if (r.ok()) r = faxgate::boards::WriteFaxTiff(ours_path, rendered, faxgate::boards::FaxCoding::kG4);
+    // Each page is coded as soon as it is typeset, as the text converter
+    // does: one page's memory, which stays in the cache.
+    faxgate::boards::FaxTiffWriter writer(ours_path, faxgate::boards::FaxCoding::kG4);
+    faxgate::Result r = faxgate::boards::RenderTextPages(
+        text, layout, [&writer](FaxPage& page) { return writer.Add(page); });
+    if (r.ok()) r = writer.Finish();
     if (!r.ok()) {
       std::fprintf(stderr, "bench_page_render: %s\n", r.what().c_str());
       return 1;

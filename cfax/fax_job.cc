@@ -248,6 +248,7 @@ int PrepareFaxJob(const PassContext& pass, const ListItem& item, int* pages,
     *pages += m;
   }
   *job_name = JobPageName(job, 1);
+  if (*pages == 0) return kNoPagesToSend;
   if (options.cover > 0) {
     int rc = MakeCoverFile(pass, item, *job_name, *pages);
     if (rc != 0) {

@@ -19,6 +19,8 @@ inline constexpr int kPageMoveFailed = -1;
 // that cannot be read): the job error of a file in a format the converter
 // does not know, which rejects the item naming the file.
 inline constexpr int kAttachmentUnusable = 4;
+// A job that would send no page at all (no attachment pages, no cover).
+inline constexpr int kNoPagesToSend = -2;
 
 // The job number of a first attachment: the leading decimal digits of its
 // name part (no directory, no extension), taken modulo 65536; 0 without

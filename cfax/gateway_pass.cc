@@ -1,5 +1,6 @@
 #include "cfax/gateway_pass.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "cfax/board_toolset.h"
@@ -9,6 +10,7 @@
 #include "cfax/send_results.h"
 #include "dos/clock.h"
 #include "dos/faults.h"
+#include "dos/last_failure.h"
 #include "dos/platform.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
@@ -34,15 +36,20 @@ constexpr const char kTag[] = "MAILHUB";
 constexpr const char kEdition[] = " ";
 
 // A crashed pass's outcome for the item, when it learnt one: true when the
-// item holds it now. One the pass handed to CFAXSEND and never heard back
-// from may have been sent while the pass was stopped: it is sent again, the
-// one case in which a fax can go twice.
+// item holds it now (the board's answer recorded as then). One the pass
+// handed to CFAXSEND and never heard back from may have been sent while the
+// pass was stopped: it is sent again, the one case in which a fax can go
+// twice.
 bool TakeJournalOutcome(PassContext* pass, ListItem* item) {
   const pass::JournalEntry* entry = pass->journal.TakeOutcome(*item);
   if (!entry) return false;
-  if (entry->kind == pass::EntryKind::kDone) {
-    *item = pass::ItemOf(entry->part(1));
+  if (entry->kind == pass::EntryKind::kSent) {
+    pass->date_text = entry->part(4);
+    std::string console;
+    RecordSendResult(*pass, item, std::atoi(entry->part(1).c_str()), std::atoi(entry->part(2).c_str()),
+                     std::atoi(entry->part(3).c_str()), &console);
     ShowMessagef(text::kOutcomeFromJournal, item->item_number());
+    ShowMessage(console);
     return true;
   }
   pass::TellAdministrator(FormatText(text::kSendUnanswered, item->item_number()));
@@ -60,6 +67,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   std::string job;
   std::string console;
   dos::ClearDiskFaults();
+  dos::ClearLastFailure();
   int rc = PrepareFaxJob(*pass, *item, &pages, &job);
   if (rc != 0 && dos::DiskFaultSeen()) {
     // A passing fault of the disk is no fault of the message: it waits.
@@ -72,13 +80,20 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
     ShowMessage(text::kSending);
     std::time_t start = dos::Now();
     int result = SendFax(job, *item);
-    std::time_t end = dos::Now();
-    RecordSendResult(*pass, item, result, pages, static_cast<int>(end - start), &console);
-    if (!pass->journal.Append(pass::EntryKind::kDone, {pass::ItemBytes(original), pass::ItemBytes(*item)}).ok()) {
+    const int seconds = static_cast<int>(dos::Now() - start);
+    // The board's answer goes to the journal before anything else is
+    // written: from then on a stopped pass's fax is not sent again.
+    if (!pass->journal
+             .Append(pass::EntryKind::kSent, {pass::ItemBytes(original), std::to_string(result),
+                                              std::to_string(pages), std::to_string(seconds), pass->date_text})
+             .ok()) {
       pass::TellAdministrator(FormatText(text::kOutcomeNotJournaled, item->item_number()));
     }
+    RecordSendResult(*pass, item, result, pages, seconds, &console);
   }
-  if (!console.empty()) ShowMessage(console);
+  if (console.empty()) return;
+  ShowMessage(console);
+  if (rc != 0 && !JobErrorHasReason(rc)) ShowFailureCause();
 }
 
 // The outbound list: every item is written to the replacement list, the due

@@ -1,6 +1,7 @@
 // MAILHUB, the CFAX build of the gateway pass.
 #include "cfax/gateway_pass.h"
 #include "lib/front_door.h"
+#include "lib/site_folders.h"
 #include "lib/site_lock.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr const char kUsage[] =
     "  /b  short banner, without the product notice\n"
     "  --help, -h, /?  this text\n"
     "\n"
-    "Exit status: 0 done; 1 no drive set or the site lock cannot be made;\n"
+    "Exit status: 0 done; 1 no drive set, or not run in the gateway root;\n"
     "1..17 a damaged setup file (SETUP\\ADM.WDP, SETUP\\SRV.WDP); 4 a board\n"
     "program is missing; 75 the site is in use by another program\n"
     "(KVS\\FAXGATE.LCK); 78 the watchdog cannot be armed as FAXGATE_WATCHDOG\n"
@@ -32,7 +33,9 @@ constexpr const char kUsage[] =
 
 int main(int argc, char** argv) {
   if (auto end = faxgate::EnterSite(argc, argv, "MAILHUB", kUsage)) return *end;
+  if (faxgate::Result root = faxgate::CheckGatewayRoot("MAILHUB"); !root) return root.ExitStatus();
   faxgate::SiteLock lock;
   if (faxgate::Result locked = lock.Take("MAILHUB"); !locked) return locked.ExitStatus();
+  faxgate::PrepareSite("MAILHUB", faxgate::kPassFolders, faxgate::kAllSetupFiles);
   return faxgate::cfax::MailhubMain(argc, argv);
 }

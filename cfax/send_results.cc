@@ -2,6 +2,7 @@
 
 #include "cfax/board_toolset.h"
 #include "cfax/pass_messages.h"
+#include "cfax/fax_job.h"
 #include "lib/strutil.h"
 #include "pass/item_outcome.h"
 
@@ -22,6 +23,11 @@ const char* SendFailureReason(int result) {
   }
 }
 
+bool JobErrorHasReason(int error) {
+  return error == kConvertNoFonts || error == kConvertBadFormat || error == kConvertAborted ||
+         error == kStoppedByBreak;
+}
+
 void RecordJobError(const PassContext& pass, ListItem* item, int error, std::string_view file,
                     std::string* console) {
   const std::string name(file);
@@ -40,6 +46,11 @@ void RecordJobError(const PassContext& pass, ListItem* item, int error, std::str
       *console = FormatText("Fax from %s to %s aborted.\n", item->sender().c_str(),
                             item->recipient().c_str());
       notice = FormatText(text::kAbortedNotice, pass.date_text.c_str());
+      break;
+    case kNoPagesToSend:
+      *console = FormatText("No pages to send in fax from %s to %s.\n", item->sender().c_str(),
+                            item->recipient().c_str());
+      notice = "No pages to send in your message";
       break;
     default:
       *console =

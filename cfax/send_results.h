@@ -15,6 +15,10 @@ namespace faxgate::cfax {
 // A job that could not be prepared (nothing was sent): the item is rejected.
 // *console gets the operator's text; file names the attachment the job
 // stopped at.
+// True for the job errors whose console line gives their reason; the others
+// give only their code ("Unrecognized file conversion error 50").
+bool JobErrorHasReason(int error);
+
 void RecordJobError(const PassContext& pass, ListItem* item, int error, std::string_view file,
                     std::string* console);
 

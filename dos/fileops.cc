@@ -10,6 +10,7 @@
 
 #include "dos/faults.h"
 #include "dos/handle.h"
+#include "dos/last_failure.h"
 #include "dos/resolve.h"
 
 namespace dos {
@@ -92,7 +93,9 @@ void StampTimes(std::time_t stamp, struct timespec times[2]) {
 
 }  // namespace
 
-int RenameFile(std::string_view from, std::string_view to) {
+namespace {
+
+int RenameOnce(std::string_view from, std::string_view to) {
   std::string host_from, host_to;
   if (!SameDriveHostPaths(from, to, &host_from, &host_to)) return -1;
   if (int fault = TakeFault(FaultOp::kRename)) {
@@ -102,7 +105,7 @@ int RenameFile(std::string_view from, std::string_view to) {
   return RenameNoReplace(host_from, host_to);
 }
 
-int ReplaceFile(std::string_view from, std::string_view to) {
+int ReplaceOnce(std::string_view from, std::string_view to) {
   std::string host_from, host_to;
   if (!SameDriveHostPaths(from, to, &host_from, &host_to)) return -1;
   struct stat st;
@@ -127,6 +130,22 @@ int ReplaceFile(std::string_view from, std::string_view to) {
   return 0;
 }
 
+// A failed rename or replace is noted with both names.
+int NotedRename(int rc, const char* what, std::string_view from, std::string_view to) {
+  if (rc != 0) NoteFailure(what, std::string(from) + " to " + std::string(to));
+  return rc;
+}
+
+}  // namespace
+
+int RenameFile(std::string_view from, std::string_view to) {
+  return NotedRename(RenameOnce(from, to), "cannot rename", from, to);
+}
+
+int ReplaceFile(std::string_view from, std::string_view to) {
+  return NotedRename(ReplaceOnce(from, to), "cannot replace with", from, to);
+}
+
 int DeleteFile(std::string_view path) {
   std::string host;
   if (!ToHostPath(path, &host)) return -1;
@@ -142,7 +161,10 @@ int DeleteFile(std::string_view path) {
 int MakeDirectory(std::string_view path) {
   std::string host;
   if (!ToHostPath(path, &host)) return -1;
-  return ::mkdir(host.c_str(), 0777) == 0 ? 0 : -1;
+  if (::mkdir(host.c_str(), 0777) == 0) return 0;
+  // One that is there already is what a caller that makes it wanted.
+  if (errno != EEXIST) NoteFailure("cannot make the folder", path);
+  return -1;
 }
 
 int RemoveDirectory(std::string_view path) {

@@ -10,6 +10,7 @@
 
 #include "dos/criterr.h"
 #include "dos/faults.h"
+#include "dos/last_failure.h"
 #include "dos/resolve.h"
 
 namespace dos {
@@ -52,7 +53,9 @@ bool RepeatAfter(int error, int handle, bool writing) {
 
 }  // namespace
 
-int OpenHandle(std::string_view path, unsigned flags, unsigned /*share*/) {
+namespace {
+
+int OpenHandleOnce(std::string_view path, unsigned flags) {
   if (int fault = TakeFault(FaultOp::kOpen)) {
     errno = fault;
     return -1;
@@ -73,6 +76,17 @@ int OpenHandle(std::string_view path, unsigned flags, unsigned /*share*/) {
     return -1;
   }
   HandleDrives()[fd] = drive;
+  return fd;
+}
+
+}  // namespace
+
+int OpenHandle(std::string_view path, unsigned flags, unsigned /*share*/) {
+  int fd = OpenHandleOnce(path, flags);
+  if (fd < 0) {
+    const bool writing = (flags & (kOpenWrite | kOpenReadWrite | kOpenCreate)) != 0;
+    NoteFailure(writing ? "cannot open for writing" : "cannot open", path);
+  }
   return fd;
 }
 

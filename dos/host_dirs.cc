@@ -104,8 +104,11 @@ int UseDriveRoot(char letter, const std::string& host_dir) {
 
 int ChangeHostDirectory(const std::string& path) { return ::chdir(path.c_str()); }
 
-int SelfExecutablePath(std::string* path) {
-  return AbsoluteHostPath("/proc/self/exe", path);
+int SelfProgramFolder(std::string* folder) {
+  std::string self;
+  if (AbsoluteHostPath("/proc/self/exe", &self) != 0) return -1;
+  *folder = self.substr(0, self.rfind('/'));
+  return 0;
 }
 
 }  // namespace dos

@@ -47,8 +47,9 @@ int UseDriveRoot(char letter, const std::string& host_dir);
 // Makes a host folder the working directory. 0, or -1 with errno set.
 int ChangeHostDirectory(const std::string& path);
 
-// The path of the program running now (for finding its sibling programs).
-int SelfExecutablePath(std::string* path);
+// The folder of the program running now, where its sibling programs are.
+// 0, or -1 with errno set.
+int SelfProgramFolder(std::string* folder);
 
 }  // namespace dos
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "dos/stop_signals.h"
+
 namespace dos {
 
 namespace {
@@ -151,7 +153,10 @@ int WaitForKey() {
     struct pollfd p = {g_term.fd, POLLIN, 0};
     int rc = poll(&p, 1, static_cast<int>(left < kSliceMillis ? left : kSliceMillis));
     if (rc < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (StopRequested()) return -1;  // nobody waits for a key after a stop
+        continue;
+      }
       LoseTerminal();
       return -1;
     }
@@ -191,7 +196,7 @@ int ReadKey() {
     return c;
   }
   // A background program cannot read the terminal without being stopped.
-  if (!TakeTerminal() || !InForeground()) return -1;
+  if (StopRequested() || !TakeTerminal() || !InForeground()) return -1;
   return WaitForKey();
 }
 

@@ -19,7 +19,8 @@ constexpr int kKeyWaitLimitSeconds = 600;
 bool KeyWaiting();
 
 // Reads one key without echo, waiting for it (bounded); the key's byte, or
-// -1 when there is no terminal, it went away or the wait limit passed.
+// -1 when there is no terminal, it went away, the wait limit passed or a
+// stop signal came (dos/stop_signals.h).
 int ReadKey();
 
 // Discards every key already typed.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "dos/keyboard.h"
+#include "dos/last_failure.h"
 #include "dos/resolve.h"
 
 extern char** environ;
@@ -149,10 +150,22 @@ int Spawn(const std::string& host, std::string_view program, const std::vector<s
   return 0;
 }
 
-}  // namespace
+// A program that could not be started, or did not end with 0, is noted.
+int NoteProgramEnd(int rc, std::string_view program, const ProgramResult* result) {
+  if (rc != 0) {
+    NoteFailure("cannot start", program);
+  } else if (result && result->termination != kEndedNormally) {
+    NoteFailure(result->termination == kEndedByBreak ? "the break key ended" : "a signal ended",
+                program, false);
+  } else if (result && result->exit_status != 0) {
+    NoteFailure(std::string(program) + " ended with status", std::to_string(result->exit_status),
+                false);
+  }
+  return rc;
+}
 
-int RunProgram(std::string_view program, const std::vector<std::string>& args,
-               ProgramResult* result) {
+int RunProgramOnce(std::string_view program, const std::vector<std::string>& args,
+                   ProgramResult* result) {
   if (const auto& fake = FakeRunner()) return fake(program, args, result);
 
   std::string host;
@@ -170,6 +183,15 @@ int RunProgram(std::string_view program, const std::vector<std::string>& args,
     return -1;
   }
   return Spawn(host, program, args, result);
+}
+
+}  // namespace
+
+int RunProgram(std::string_view program, const std::vector<std::string>& args,
+               ProgramResult* result) {
+  ProgramResult local;
+  ProgramResult* out = result ? result : &local;
+  return NoteProgramEnd(RunProgramOnce(program, args, out), program, out);
 }
 
 void SetProgramRunnerForTest(ProgramRunner runner) { FakeRunner() = std::move(runner); }

@@ -9,15 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "dos/stop_signals.h"
+
 extern char** environ;
 
 namespace dos {
 
 namespace {
-
-volatile sig_atomic_t g_stop_signal = 0;
-
-void OnStopSignal(int sig) { g_stop_signal = sig; }
 
 // The child's attributes: a process group of its own, and the default
 // handling of the stop signals (a child must not inherit ours).
@@ -79,19 +77,6 @@ int RunInOwnGroup(const std::vector<std::string>& argv, const std::string& outpu
   else if (WIFSIGNALED(status)) result->signal = WTERMSIG(status);
   return 0;
 }
-
-void CatchStopSignals() {
-  struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a pause ends at once
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-}
-
-bool StopRequested() { return g_stop_signal != 0; }
-int StopSignal() { return g_stop_signal; }
 
 void PauseUnlessStopped(double seconds) {
   // Short steps, so that a stop ends the pause within a tenth of a second

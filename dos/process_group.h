@@ -20,15 +20,8 @@ namespace dos {
 int RunInOwnGroup(const std::vector<std::string>& argv, const std::string& output_path,
                   HostCommandResult* result);
 
-// From now on SIGINT, SIGTERM and SIGHUP only set the stop request (they no
-// longer end the program).
-void CatchStopSignals();
-
-// True once a stop signal arrived; the signal's number, 0 when none.
-bool StopRequested();
-int StopSignal();
-
-// Waits for the given seconds, or less when a stop is requested.
+// Waits for the given seconds, or less when a stop is requested (the stop
+// request of dos/stop_signals.h).
 void PauseUnlessStopped(double seconds);
 
 }  // namespace dos

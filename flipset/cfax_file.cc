@@ -8,7 +8,8 @@
 //   four 0x69      (with the one just passed, five in a row) the end mark
 //   fewer 0x69     stray markers, stepped over (at the end of the data, an
 //                  end mark cut short)
-//   anything else  a coded line, up to its closing 0x69 or the end of data
+//   anything else  a coded line, up to its closing 0x69; data that ends
+//                  before that 0x69 ends the page without the cut line
 #include "flipset/cfax_file.h"
 
 #include <algorithm>
@@ -179,10 +180,13 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
         f->_ended = true;
         break;
       }
-      if (r == 0) break;  // the data ends before the line's closing 0x69
+      if (r == 0) {  // the data ends inside the line: the page ends before it
+        f->_ended = true;
+        break;
+      }
     }
     if (f->_ended) break;
-    int len = close ? static_cast<int>(close - f->_wbptr) : f->_wbytes;
+    int len = static_cast<int>(close - f->_wbptr);
     std::span<unsigned char> row = pm.Row(count);
     if (prev && prev_refills == f->_refills && len == prevlen &&
         std::memcmp(f->_wbptr, prev, static_cast<size_t>(len)) == 0) {
@@ -194,7 +198,7 @@ int ReadCFXLines(cfxfile* f, const pixmap& pm) {
     prev = f->_wbptr;
     prevlen = len;
     prev_refills = f->_refills;
-    cfx_consume(f, close ? len + 1 : len);
+    cfx_consume(f, len + 1);
   }
   return count;
 }

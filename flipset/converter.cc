@@ -14,6 +14,7 @@
 #include "dos/fileops.h"
 #include "dos/handle.h"
 #include "dos/keyboard.h"
+#include "dos/stop_signals.h"
 #include "flipset/cfax_file.h"
 #include "flipset/page_workers.h"
 #include "flipset/pcx_file.h"
@@ -165,6 +166,8 @@ void PrintUsage() {
 int GetFreshKey() { return dos::GetFreshKey(); }
 
 int ChkAbort() {
+  // A stop signal ends the conversion as ESC does.
+  if (dos::StopRequested()) return 1;
   // Asking the keyboard costs system calls, more than converting a line:
   // it is asked at the first line and then every kKeyCheckLines lines,
   // still far sooner than a user can tell.
@@ -175,8 +178,9 @@ int ChkAbort() {
   key_check_countdown = kKeyCheckLines - 1;
   if (!dos::KeyWaiting()) return 0;
   printmsg("%s", "User Interruption!  <ESC> to Abort, any key to continue. ");
-  // The key that interrupted is thrown away with any others typed.
-  if (GetFreshKey() == dos::kKeyEscape) {
+  // The key that interrupted is thrown away with any others typed. A stop
+  // signal during the wait answers as ESC.
+  if (GetFreshKey() == dos::kKeyEscape || dos::StopRequested()) {
     printmsg("%s", "");
     return 1;
   }
@@ -396,12 +400,14 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   int lines;
   rc = PcxLinesToCfx(&pcx, rows, &cfx, /*check_keys=*/true, &lines);
   // An abort, also a retry refused at a disk error while reading, removes
-  // the page; a write that fails at the close is a write failure.
-  const bool aborted = rc == kFlipInterrupted || AbortFlag;
+  // the page; a write that fails at the close is a write failure. A stop
+  // signal removes the page also after a failed write.
+  const bool stopped = dos::StopRequested();
+  const bool aborted = rc == kFlipInterrupted || AbortFlag || stopped;
   // Lines are written in blocks: the last of them reach the file at close.
   const bool closed = CloseCFXFile(&cfx) == 0;
   ClosePCXFile(&pcx);
-  if (rc == kFlipWrite) return rc;  // the part written stays
+  if (rc == kFlipWrite && !stopped) return rc;  // the part written stays
   if (aborted) {
     dos::DeleteFile(cfxname);
     return kFlipInterrupted;
@@ -424,10 +430,11 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   }
   int lines;
   const int rc = CfxLinesToPcx(&cfx, &pcx, 1, /*check_keys=*/true, &lines);
-  const bool aborted = rc == kFlipInterrupted || AbortFlag;
+  const bool stopped = dos::StopRequested();
+  const bool aborted = rc == kFlipInterrupted || AbortFlag || stopped;
   const bool closed = ClosePCXFile(&pcx) == 0;
   CloseCFXFile(&cfx);
-  if (rc == kFlipWrite) return rc;
+  if (rc == kFlipWrite && !stopped) return rc;
   if (aborted) {
     dos::DeleteFile(pcxname);
     return kFlipInterrupted;
@@ -730,7 +737,9 @@ int Dcx2Cfx() {
     if (job.ticket) workers.Wait(job.ticket);
     AbortFlag |= job.abort_after;
     const std::string name = PageFileName(out_drive, out_dir, out_fname, job.number);
-    if (job.result != kFlipOk) {
+    if (dos::StopRequested()) {
+      rc = kFlipInterrupted;  // the pages before stay; this one is not begun
+    } else if (job.result != kFlipOk) {
       rc = job.result;
     } else if (job.via_temp) {
       rc = ConvertDcxPageViaTemp(dcx.get(), job, name, &temp);
@@ -739,6 +748,8 @@ int Dcx2Cfx() {
     }
     jobs.Done();
   }
+  // A stop after the last page still ends the run as stopped.
+  if (rc == kFlipOk && dos::StopRequested()) rc = kFlipInterrupted;
   return rc;
 }
 
@@ -858,7 +869,7 @@ int Cfx2Dcx() {
       // A page that cannot be converted, for whatever reason (no such page
       // file, one that is not valid, an abort), ends the set.
       int page_rc = kSetEnds;
-      if (job.result == kFlipOk && !AbortFlag) {
+      if (job.result == kFlipOk && !AbortFlag && !dos::StopRequested()) {
         if (job.via_temp) {
           page_rc = AppendPageViaTemp(
               dcx.get(), k, PageFileName(in_drive, in_dir, in_fname, job.number), &offset, &temp);
@@ -872,6 +883,13 @@ int Cfx2Dcx() {
         break;
       }
     }
+  }
+  // A stop signal leaves no DCX: a caller must not take a set cut short
+  // for the whole fax.
+  if (dos::StopRequested()) {
+    dcx.reset();
+    dos::DeleteFile(outfile);
+    return kFlipInterrupted;
   }
   std::array<unsigned char, kDcxHeadSize> table;
   EncodeDcxTable(dcx_hdr, table);
@@ -894,6 +912,9 @@ int RunFlipset(int argc, const char* const* argv) {
   cpy_buf = buffer.get();
   cpy_buf_len = kCopyBufferSize;
   key_check_countdown = 0;
+  // Ctrl-C, SIGTERM and SIGHUP stop the run as ESC does in DCX to CFAX,
+  // in both directions: nothing half-made is left behind.
+  dos::StopSignalCatcher stop_signals;
   dos::CritHandler previous = dos::SetCriticalErrorHandler(CritErrHandler);
   SplitArguments(argv[1], argv[2]);
   int rc;

@@ -10,7 +10,9 @@
 // for memory passes through the temporary PCX file "lkshajdm.pcx" in the
 // current directory, which is removed before the run ends. The user can
 // interrupt with any key and abort with ESC; disk errors are put to the
-// user, who may retry them.
+// user, who may retry them. Ctrl-C, SIGTERM and SIGHUP stop a run in
+// either direction with result 15: the page files finished stay, the page
+// file or the DCX being written is removed, and so is the temporary file.
 #ifndef FAXGATE_FLIPSET_CONVERTER_H_
 #define FAXGATE_FLIPSET_CONVERTER_H_
 
@@ -97,8 +99,8 @@ void PrintUsage();
 // once in this many lines.
 inline constexpr int kKeyCheckLines = 64;
 
-// Once per converted line: 1 when the user aborts. A waiting key brings up
-// the prompt; ESC aborts, any other key continues.
+// Once per converted line: 1 when the user aborts or a stop signal came. A
+// waiting key brings up the prompt; ESC aborts, any other key continues.
 int ChkAbort();
 
 // The critical-error handler: asks the user to retry. N or ESC (and no

@@ -134,6 +134,11 @@ int ConvertDcx(const std::string& source, const std::string& target, int font) {
     ShowMessagef("ERROR: Extracting PCX files from %s", source.c_str());
     return -1;
   }
+  // The job would name a page that was never made.
+  if (pages == 0) {
+    ShowMessagef("ERROR: No pages in DCX file %s", source.c_str());
+    return -1;
+  }
   for (int i = 1; i <= pages; ++i) {
     std::string pcx = PageFileName(target, i, ".PCX");
     std::string page = PageFileName(target, i, ".TIF");

@@ -42,8 +42,8 @@ inline constexpr int kLogoFont = 9;
 
 // Converts source into the page files that begin with target (a name
 // ending in P001.TIF). 0 on success, the converter's non-zero status, -1
-// when the converter is missing or a DCX file cannot be split, 30002 when a
-// plain copy failed.
+// when the converter is missing or a DCX file cannot be split or holds no
+// page, 30002 when a plain copy failed.
 int ConvertAttachment(const PassContext& pass, std::string_view source, std::string_view target,
                       int font, int mode, FileOrigin origin = FileOrigin::kMailUser);
 

@@ -9,6 +9,7 @@
 #include "gammalink/job_assembly.h"
 #include "gammalink/pass_messages.h"
 #include "gammalink/toolset.h"
+#include "dos/last_failure.h"
 #include "lib/console.h"
 #include "lib/fax_options.h"
 #include "lib/fileutil.h"
@@ -30,10 +31,12 @@ std::string Cut(std::string text, size_t width) {
   return text;
 }
 
+// A dial string never holds a blank: control characters become blanks
+// first, so that they leave the number with the blanks.
 std::string DialString(const ListItem& item) {
   std::string prefix;
   GetDialPrefix(&prefix);
-  std::string dial = prefix + item.fax_number();
+  std::string dial = ScriptText(prefix + item.fax_number());
   RemoveBlanks(&dial);
   return dial;
 }
@@ -119,6 +122,7 @@ int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_hand
   }
 
   std::string page_list;
+  dos::ClearLastFailure();
   int status = AssembleFaxJob(*pass, *item, &page_list);
   if (ProgramStartFailed()) return -1;
   if (status != 0) {
@@ -126,6 +130,7 @@ int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_hand
     if (LeftForDiskFault(item, before)) return -1;
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);
+    ShowFailureCause();
     return -1;
   }
 
@@ -145,7 +150,7 @@ int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_hand
     job.retry = std::clamp(GetServiceMaxAttempts(item->service()), 1, kMaxBoardRetries);
     item->set_attempts_left(1);
   }
-  job.dial = ScriptText(dial);
+  job.dial = dial;
   std::string date;
   FormatNow(&date, kTimeStyleCover);
   ListItem submitted = *item;

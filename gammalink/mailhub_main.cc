@@ -1,6 +1,7 @@
 // MAILHUB, GammaLink build.
 #include "gammalink/pass_driver.h"
 #include "lib/front_door.h"
+#include "lib/site_folders.h"
 #include "lib/site_lock.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr const char kUsage[] =
     "  /t  keep the TIFF pages of received faxes\n"
     "  --help, -h, /?  this text\n"
     "\n"
-    "Exit status: 0 done; 1 no drive set or the site lock cannot be made;\n"
+    "Exit status: 0 done; 1 no drive set, or not run in the gateway root;\n"
     "1..17 a damaged setup file (SETUP\\ADM.WDP, SETUP\\SRV.WDP); 3 a board\n"
     "program cannot be started; 4 a board program is missing; 75 the site is\n"
     "in use by another program (KVS\\FAXGATE.LCK); 78 the watchdog cannot be\n"
@@ -37,7 +38,9 @@ constexpr const char kUsage[] =
 
 int main(int argc, char** argv) {
   if (auto end = faxgate::EnterSite(argc, argv, "MAILHUB", kUsage)) return *end;
+  if (faxgate::Result root = faxgate::CheckGatewayRoot("MAILHUB"); !root) return root.ExitStatus();
   faxgate::SiteLock lock;
   if (faxgate::Result locked = lock.Take("MAILHUB"); !locked) return locked.ExitStatus();
+  faxgate::PrepareSite("MAILHUB", faxgate::kPassFolders, faxgate::kAllSetupFiles);
   return faxgate::gammalink::RunMailhub(argc, argv);
 }

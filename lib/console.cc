@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/last_failure.h"
 #include "lib/strutil.h"
 
 namespace faxgate {
@@ -83,6 +84,11 @@ void ShowErrorLinef(const char* format, ...) {
   std::string text = FormatTextV(format, args);
   va_end(args);
   ShowErrorLine(text);
+}
+
+void ShowFailureCause() {
+  const std::string cause = dos::LastFailureText();
+  if (!cause.empty()) ShowMessage("Cause: " + cause);
 }
 
 void SetDebug(bool on) { State().debug = on; }

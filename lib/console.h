@@ -43,6 +43,13 @@ void ShowLine(std::string_view text);
 void ShowErrorLine(std::string_view text);
 void ShowErrorLinef(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// After a console line that gives only a code: one ShowMessage line that
+// names what failed last in the platform layer ("Cause: cannot open
+// OUTGOING\F001P001.TIF for writing: No such file or directory"); nothing
+// when nothing failed since the caller cleared the note
+// (dos::ClearLastFailure).
+void ShowFailureCause();
+
 // The program-wide switches /d and /v.
 void SetDebug(bool on);
 bool DebugOn();

@@ -21,7 +21,7 @@ namespace faxgate {
 // path; no value and "MakeFullPath: <system error text>" on the standard
 // error stream when the current directory (of the current drive or of the
 // path's drive) cannot be read, or the path's drive has no root.
-std::optional<std::string> MakeFullPath(std::string_view path);
+[[nodiscard]] std::optional<std::string> MakeFullPath(std::string_view path);
 
 // Replaces the extension of *path in place. An extension that begins with a
 // dot replaces the old one (the dot and up to 3 characters kept); one without

@@ -22,22 +22,22 @@ inline constexpr int kMoveFailed = 30003;
 inline constexpr size_t kCopyBlockSize = 2048;
 
 // 1 when the path names an existing file or directory, 0 otherwise.
-int FileExists(std::string_view path);
+[[nodiscard]] int FileExists(std::string_view path);
 
 // Free bytes of the current drive, in 64 bits (0 when it cannot be read).
-uint64_t DiskFreeBytes();
+[[nodiscard]] uint64_t DiskFreeBytes();
 
 // Copies the rest of in to out in 2048-byte blocks; 0, or kStreamCopyFailed
 // when a block is written short or either stream has its error flag set
 // afterwards.
-int CopyStream(dos::Stream& in, dos::Stream& out);
+[[nodiscard]] int CopyStream(dos::Stream& in, dos::Stream& out);
 
 // Copies a file in binary: creates or truncates the destination and gives it
 // the source's date and time stamp. 0, or kFileCopyFailed when either file
 // cannot be opened, a read fails or a block is written short (a partial
 // destination then stays). A source and destination that are the same file
 // fail before anything is truncated.
-int CopyFile(std::string_view from, std::string_view to);
+[[nodiscard]] int CopyFile(std::string_view from, std::string_view to);
 
 // Renames; between drives (or where the host cannot rename across devices)
 // copies and deletes the source. Never replaces a file already there. 0, or
@@ -45,7 +45,7 @@ int CopyFile(std::string_view from, std::string_view to);
 // reason, or the copy or the delete fails. The copy is flushed to the disk
 // before the source is deleted. A failed copy leaves the source as it was
 // and no partial destination.
-int MoveFile(std::string_view from, std::string_view to);
+[[nodiscard]] int MoveFile(std::string_view from, std::string_view to);
 
 // Deletes every ordinary file matching the wildcard path and returns the
 // number of files whose deletion failed. The caller's buffer is reused for

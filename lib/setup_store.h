@@ -44,17 +44,17 @@ int GetIncomingFaxTo(std::string* out);
 int GetPrinterDriver(std::string* out);
 
 // The watchdog period, always usable: 5..10080 minutes, 40 by default.
-int GetWatchdogMinutes();
+[[nodiscard]] int GetWatchdogMinutes();
 
 // The names (at most 8 characters each) of the services of a class (3: any),
 // in file order, skipping empty names; at most kMaxServices of them.
 inline constexpr size_t kMaxServices = 24;
-int ListServices(std::vector<std::string>* names, int service_class);
+[[nodiscard]] int ListServices(std::vector<std::string>* names, int service_class);
 
 int GetServiceFaxNumber(std::string* out, std::string_view service);
 // 1..20 or negative as stored; 5 for 0, text that is no number, or above 20;
 // -1 when the service is not found.
-int GetServiceMaxAttempts(std::string_view service);
+[[nodiscard]] int GetServiceMaxAttempts(std::string_view service);
 int GetDialPrefix(std::string* out);
 int GetVoiceNumber(std::string* out);
 int GetCoverPageFiles(std::string* top, std::string* bottom);

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "dos/file_lock.h"
 #include "dos/process.h"
 #include "dos/syserror.h"
 #include "lib/console.h"
+#include "lib/front_door.h"
 #include "lib/strutil.h"
 
 namespace faxgate {
@@ -39,8 +41,12 @@ int HolderProcess(const std::string& note) {
 bool UnderHoldersLock(const std::string& note) {
   const char* holder = std::getenv(kHolderVariable);
   if (!holder || !*holder) return false;
+  const int holder_pid = std::atoi(holder);
+  // A holder whose note the disk did not take is still known as the
+  // program that started this one.
+  if (holder_pid > 0 && holder_pid == dos::ParentProcessId()) return true;
   int pid = HolderProcess(note);
-  return pid > 0 && pid == std::atoi(holder);
+  return pid > 0 && pid == holder_pid;
 }
 
 std::string HolderText(std::string note) {
@@ -60,7 +66,7 @@ Result SiteLock::Take(std::string_view program) {
       ShowErrorLinef("%s: the site lock KVS\\FAXGATE.LCK cannot be made: %s; run the program in "
                      "the gateway root KVS of drive C:",
                      name.c_str(), dos::ErrorText(error).c_str());
-      return Result::Error(-1, "the site lock cannot be made", error);
+      return Result::Error(kExitNoSite, "the site lock cannot be made", error);
     }
     const std::string note = dos::ReadLockNote(kSiteLockFile);
     if (UnderHoldersLock(note)) return Result::Ok();

@@ -41,8 +41,8 @@ class SiteLock {
  public:
   // Takes the lock for program (its name as the holder's note gives it).
   // Ok when taken, or when this program runs under its holder's lock; code
-  // kExitSiteLocked when another holds it after the wait; -1 when the lock
-  // file cannot be made (no gateway root \KVS). Messages are shown.
+  // kExitSiteLocked when another holds it after the wait; kExitNoSite when
+  // the lock file cannot be made (no gateway root \KVS). Messages are shown.
   [[nodiscard]] Result Take(std::string_view program);
 
   // True when this object holds the lock (not when running under a holder's).

@@ -16,7 +16,7 @@ namespace faxgate {
 
 // 1 when the first strlen(prefix) characters of text equal prefix ignoring
 // the case of a-z; a shorter text does not match; an empty prefix matches.
-int MatchPrefix(std::string_view text, std::string_view prefix);
+[[nodiscard]] int MatchPrefix(std::string_view text, std::string_view prefix);
 
 // Fills all size bytes of dest with NUL, then copies at most size - 1
 // characters of src, so the result is always terminated. Returns dest.
@@ -31,7 +31,7 @@ void TrimBlanks(char* text);
 void TrimBlanks(std::string* text);
 
 // True for the six white-space characters above.
-bool IsBlank(char c);
+[[nodiscard]] bool IsBlank(char c);
 
 // printf into a string of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -40,7 +40,7 @@ std::string FormatTextV(const char* format, va_list args);
 // ASCII-only case helpers (bytes above 127 are left alone).
 char ToUpperAscii(char c);
 std::string ToUpperAscii(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+[[nodiscard]] bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 // The comma-separated entries of an item's file list, empty ones left out.
 std::vector<std::string> SplitFileList(std::string_view list);

@@ -72,7 +72,7 @@ struct WatchdogState {
 // Two packed BCD digits of 0..99; 0xFF (not BCD) for anything else.
 uint8_t EncodeBcd(int value);
 // The value of two packed BCD digits; -1 when a digit is not decimal.
-int DecodeBcd(uint8_t bcd);
+[[nodiscard]] int DecodeBcd(uint8_t bcd);
 
 // Interrupt 1Ah function 06h: sets the alarm to hours, minutes and seconds
 // in packed BCD, noting `now` as the moment it was set. Returns the carry
@@ -90,16 +90,16 @@ constexpr size_t kWatchdogStateFileLimit = 4096;
 std::string FormatWatchdogState(const WatchdogState& state);
 // Reads a state file's text (CRLF or LF line ends); false with a short
 // reason in *error when it is not a state file.
-bool ParseWatchdogState(std::string_view text, WatchdogState* state, std::string* error);
+[[nodiscard]] bool ParseWatchdogState(std::string_view text, WatchdogState* state, std::string* error);
 
 // "HH:MM:SS" of the alarm time.
 std::string AlarmTimeText(const WatchdogState& state);
 
 // The moment the set alarm comes due (local time); false without an alarm
 // or when the moment cannot be formed.
-bool AlarmDueMoment(const WatchdogState& state, std::time_t* due);
+[[nodiscard]] bool AlarmDueMoment(const WatchdogState& state, std::time_t* due);
 // True when an alarm is set and its due moment is not later than now.
-bool AlarmDue(const WatchdogState& state, std::time_t now);
+[[nodiscard]] bool AlarmDue(const WatchdogState& state, std::time_t now);
 
 }  // namespace faxgate
 

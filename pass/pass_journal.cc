@@ -126,7 +126,7 @@ const JournalEntry* PassJournal::Find(EntryKind kind, std::string_view key) cons
 
 const JournalEntry* PassJournal::TakeOutcome(const ListItem& item) {
   const std::string key = ItemBytes(item);
-  for (EntryKind kind : {EntryKind::kDone, EntryKind::kHanded}) {
+  for (EntryKind kind : {EntryKind::kDone, EntryKind::kSent, EntryKind::kHanded}) {
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (!taken_[i] && entries_[i].kind == kind && entries_[i].part(0) == key) {
         taken_[i] = true;

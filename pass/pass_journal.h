@@ -27,6 +27,7 @@ enum class EntryKind : uint16_t {
   kReceived = 5,   // a received fax taken up: its record, its local number
   kItems = 6,      // its inbound items (and renames) decided: record, items, renames
   kAnnounced = 7,  // its items are in INLIST: record
+  kSent = 8,       // what a board's send program answered: original, its answer's fields
 };
 
 struct JournalEntry {
@@ -53,8 +54,8 @@ class PassJournal {
   const JournalEntry* Find(EntryKind kind, std::string_view key) const;
 
   // The outcome of an item a crashed pass worked on, by the item's bytes as
-  // OUTLIST still holds them: a kDone entry, or else a kHanded one; each
-  // entry answers once.
+  // OUTLIST still holds them: a kDone entry, else a kSent one, else a
+  // kHanded one; each entry answers once.
   const JournalEntry* TakeOutcome(const ListItem& item);
 
   // True when a queue record was already turned into an item's outcome.

@@ -1,5 +1,6 @@
 // OUTTRAY: the GammaLink board's print-queue tool.
 #include "lib/front_door.h"
+#include "lib/site_folders.h"
 #include "lib/site_lock.h"
 #include "printtools/outtray_printing.h"
 
@@ -20,16 +21,18 @@ constexpr const char kUsage[] =
     "  --help, -h, /?  this text\n"
     "\n"
     "Exit status: 0 done (also when FAXP failed: the console says so); 1 no\n"
-    "drive set or the site lock cannot be made; 1..17 a damaged setup file;\n"
-    "4 FAXP is missing; 75 the site is in use by another program\n"
-    "(KVS\\FAXGATE.LCK); 78 the watchdog cannot be armed; 255 less than\n"
-    "1000000 bytes free on the disk.\n";
+    "drive set, or not run in the gateway root; 1..17 a damaged setup file;\n"
+    "3 FAXP is there but cannot be started; 4 FAXP is missing; 75 the site is\n"
+    "in use by another program (KVS\\FAXGATE.LCK); 78 the watchdog cannot be\n"
+    "armed; 255 less than 1000000 bytes free on the disk.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto end = faxgate::EnterSite(argc, argv, "OUTTRAY", kUsage)) return *end;
+  if (faxgate::Result root = faxgate::CheckGatewayRoot("OUTTRAY"); !root) return root.ExitStatus();
   faxgate::SiteLock lock;
   if (faxgate::Result locked = lock.Take("OUTTRAY"); !locked) return locked.ExitStatus();
+  faxgate::PrepareSite("OUTTRAY", faxgate::kPrintQueueFolders, faxgate::kAdminSetupFile);
   return faxgate::printtools::RunOuttray(argc, argv);
 }

@@ -1,5 +1,6 @@
 // SHEETOUT, the CFAX print-queue tool.
 #include "lib/front_door.h"
+#include "lib/site_folders.h"
 #include "lib/site_lock.h"
 #include "printtools/sheetout.h"
 
@@ -22,7 +23,7 @@ constexpr const char kUsage[] =
     "  --help, -h, /?  this text\n"
     "\n"
     "Exit status: 0 done (also when a fax did not print: the console says so);\n"
-    "1 no drive set or the site lock cannot be made; 1..17 a damaged setup\n"
+    "1 no drive set, or not run in the gateway root; 1..17 a damaged setup\n"
     "file; 4 the print program is missing; 75 the site is in use by another\n"
     "program (KVS\\FAXGATE.LCK); 78 the watchdog cannot be armed; 255 less\n"
     "than 1000000 bytes free on the disk.\n";
@@ -31,7 +32,9 @@ constexpr const char kUsage[] =
 
 int main(int argc, char** argv) {
   if (auto end = faxgate::EnterSite(argc, argv, "SHEETOUT", kUsage)) return *end;
+  if (faxgate::Result root = faxgate::CheckGatewayRoot("SHEETOUT"); !root) return root.ExitStatus();
   faxgate::SiteLock lock;
   if (faxgate::Result locked = lock.Take("SHEETOUT"); !locked) return locked.ExitStatus();
+  faxgate::PrepareSite("SHEETOUT", faxgate::kPrintQueueFolders, faxgate::kAdminSetupFile);
   return faxgate::printtools::SheetoutMain(argc, argv);
 }

@@ -31,12 +31,12 @@ std::string FormatItemJson(const ListItem& item);
 // The list must exist and have a header. 0, or -1 with *error set; a
 // truncated last item is skipped, as the gateway's readers skip it, and
 // reported in *warning.
-int PrintList(std::string_view list, bool json, std::FILE* out, std::string* error,
+[[nodiscard]] int PrintList(std::string_view list, bool json, std::FILE* out, std::string* error,
               std::string* warning);
 
 // The due time: "now", "+MINUTES" from now, or seconds since 1970. 0, or -1
 // when the text is none of these or out of range.
-int ParseDue(std::string_view text, std::time_t now, int32_t* due);
+[[nodiscard]] int ParseDue(std::string_view text, std::time_t now, int32_t* due);
 
 struct AddRequest {
   std::string service = "FAX";
@@ -50,16 +50,16 @@ struct AddRequest {
 };
 
 // Checks every value against the width of its field; 0, or -1 with *error.
-int CheckAddRequest(const AddRequest& request, std::string* error);
+[[nodiscard]] int CheckAddRequest(const AddRequest& request, std::string* error);
 
 // True for a list the passes send from: one whose file name is OUTLIST.
-bool IsOutboundList(std::string_view list);
+[[nodiscard]] bool IsOutboundList(std::string_view list);
 
 // What a pass would only reject later, refused now for an outbound list:
 // an attachment that does not exist or cannot be read, a service that
 // SETUP\SRV.WDP does not name as a FAX service, attempts below 1, a fax
 // number without a digit. 0, or -1 with *error naming the field.
-int CheckOutboundRequest(const AddRequest& request, std::string* error);
+[[nodiscard]] int CheckOutboundRequest(const AddRequest& request, std::string* error);
 
 // The new pending outbound item of a request (its number given).
 ListItem MakeOutboundItem(const AddRequest& request, int16_t item_number, std::time_t now);
@@ -74,22 +74,22 @@ struct WholeList {
 // Checks that a list can be edited: a missing list is fine (length 0); one
 // that is a directory, shorter than its header or ends in a truncated item
 // is not. 0, or -1 with *error.
-int CheckListFile(std::string_view list, int64_t* length, std::string* error);
+[[nodiscard]] int CheckListFile(std::string_view list, int64_t* length, std::string* error);
 
 // Reads a whole list (a missing one is empty). 0, or -1 with *error.
-int ReadWholeList(std::string_view list, WholeList* whole, std::string* error);
+[[nodiscard]] int ReadWholeList(std::string_view list, WholeList* whole, std::string* error);
 
 // Writes a whole list to the list name plus ".TMP", which then replaces
 // the list, so the list is never left half-written. 0, or -1 with *error
 // and the list unchanged.
-int WriteWholeList(std::string_view list, const WholeList& whole, std::string* error);
+[[nodiscard]] int WriteWholeList(std::string_view list, const WholeList& whole, std::string* error);
 
 // Appends an outbound item to a list: the list and the new item are written
 // to the list name plus ".TMP", which then replaces the list, so the list is
 // never left half-written. A missing list is created with a header. The item
 // number is the last item's plus one (1 in a list without items); it is
 // returned in *number. 0, or -1 with *error set and the list unchanged.
-int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
+[[nodiscard]] int AppendItem(std::string_view list, const AddRequest& request, std::time_t now, int* number,
                std::string* error);
 
 // The queue view: a title line, then one line per item (number, state,
@@ -98,15 +98,15 @@ std::string FormatStatusTitle();
 std::string FormatStatusLine(const ListItem& item);
 
 // The status code of a state name of --state ("pending" -> 2); -1 for none.
-int StatusOfName(std::string_view name);
+[[nodiscard]] int StatusOfName(std::string_view name);
 
 // Remove the item whose item_number is number, or make it pending again,
 // due at now, with attempts left. Refused (-1, *error) when no item or more
 // than one has that number, or when the item is submitted to a board (its
 // job is live there: removing or retrying it would send the fax twice or
 // unreported). The list is replaced as a whole.
-int RemoveItem(std::string_view list, int number, std::string* error);
-int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
+[[nodiscard]] int RemoveItem(std::string_view list, int number, std::string* error);
+[[nodiscard]] int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
               std::string* error);
 
 // The whole program; returns its exit status: 0 done, 1 failed, 2 bad usage.

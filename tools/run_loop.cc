@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "dos/clock.h"
@@ -13,9 +14,12 @@
 #include "dos/platform.h"
 #include "dos/process_group.h"
 #include "dos/resolve.h"
+#include "dos/stop_signals.h"
 #include "dos/syserror.h"
 #include "lib/fileutil.h"
+#include "lib/front_door.h"
 #include "lib/transit_list.h"
+#include "tools/site_root.h"
 
 namespace faxgate::tools {
 
@@ -47,10 +51,8 @@ constexpr const char kUsage[] =
     "  --verbose        the programs' output on the console instead of the log\n"
     "\n"
     "Exit status: 0 done or stopped, 1 a program could not be started (with\n"
-    "--once also: a program ended with a non-zero status), 2 wrong arguments\n"
-    "or no board installed.\n";
-
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
+    "--once also: a program ended with a non-zero status), 2 wrong arguments,\n"
+    "not the gateway root, or no board installed.\n";
 
 const char* QueuePattern(BoardKind board) {
   return board == BoardKind::kGammaLink ? "OUTTRAY\\????P001.???" : "OUTTRAY\\*.001";
@@ -142,14 +144,12 @@ SiteSnapshot TakeSnapshot(BoardKind board) {
       CloseList(std::move(in));
     }
   }
-  if (FileExists(kInList)) {
-    if (dos::StreamPtr in = OpenList(kInList)) {
-      ListItem item;
-      while (ReadList(*in, &item) == 0) ++s.inbound;
-      CloseList(std::move(in));
-    }
-  }
+  // Every received fax becomes a DCX file in INCOMING\, whether it goes to
+  // the administrator, the printer or both.
   std::vector<dos::FoundFile> found;
+  dos::FindFiles("INCOMING\\*.DCX", dos::kAttrNormal, &found);
+  for (const dos::FoundFile& f : found) s.incoming.insert(f.name);
+  found.clear();
   dos::FindFiles(QueuePattern(board), dos::kAttrNormal, &found);
   for (const dos::FoundFile& f : found) s.queued.insert(f.name);
   return s;
@@ -173,7 +173,8 @@ RunChanges CompareSnapshots(const SiteSnapshot& before, const SiteSnapshot& afte
     const bool open = now.status == kStatusPending || now.status == kStatusSubmitted;
     if (open && now.attempts_left < old.attempts_left) ++c.retried;
   }
-  if (after.inbound > before.inbound) c.received = after.inbound - before.inbound;
+  for (const std::string& fax : after.incoming)
+    if (!before.incoming.count(fax)) ++c.received;
   for (const std::string& fax : before_print.queued)
     if (!after_print.queued.count(fax)) ++c.printed;
   return c;
@@ -220,15 +221,10 @@ std::vector<RoundProgram> RoundPrograms(BoardKind board, const std::string& bin_
 }
 
 int RunBatchLoop(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (std::optional<int> status = EnterSite(argc, argv, kProgram, kUsage)) return *status;
   LoopOptions options;
   if (ParseOptions(argc, argv, &options) != 0) return 2;
-  if (dos::InitPlatform(kProgram) != 0) return 1;
+  if (!CheckGatewayRoot(kProgram)) return 2;
   const BoardKind board = InstalledBoard();
   if (board == BoardKind::kNone) {
     std::fprintf(stderr,
@@ -237,13 +233,12 @@ int RunBatchLoop(int argc, char** argv) {
                  kProgram);
     return 2;
   }
-  std::string self;
-  if (dos::SelfExecutablePath(&self) != 0) {
+  std::string bin_dir;
+  if (dos::SelfProgramFolder(&bin_dir) != 0) {
     std::fprintf(stderr, "%s: cannot find its own program: %s\n", kProgram,
                  dos::LastErrorText().c_str());
     return 1;
   }
-  const std::string bin_dir = self.substr(0, self.rfind('/'));
   const std::vector<RoundProgram> round = RoundPrograms(board, bin_dir);
   std::string log;
   if (!options.verbose) {
@@ -257,7 +252,8 @@ int RunBatchLoop(int argc, char** argv) {
               options.verbose ? "the programs' output follows"
                               : "the programs' output goes to LOG\\RUN.LOG");
   std::fflush(stdout);
-  dos::CatchStopSignals();
+  // A stop lets the running program finish, then ends the loop.
+  dos::StopSignalCatcher stop_catcher;
 
   bool failed = false;
   for (int run = 1; !dos::StopRequested(); ++run) {

@@ -22,7 +22,7 @@ struct SiteSnapshot {
     int attempts_left = 0;
   };
   std::map<int, Item> outbound;    // OUTLIST items by item number
-  int inbound = 0;                 // INLIST items
+  std::set<std::string> incoming;  // received faxes in INCOMING\ (their DCX files)
   std::set<std::string> queued;    // faxes in the print queue, by first page
   bool unfinished = false;         // an outbound item is still to be sent or followed
 };

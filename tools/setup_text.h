@@ -64,10 +64,10 @@ inline constexpr size_t kMaxServiceName = 8;
 
 // The class a type text stands for (ignoring case): 0 EMS, 1 TLX, 2 FAX;
 // -1 for any other text.
-int ClassOfType(std::string_view type);
+[[nodiscard]] int ClassOfType(std::string_view type);
 
 // Parses the text form. 0, or -1 with *error set to "line N: ...".
-int ParseSetupText(std::string_view text, SetupConfig* config, std::string* error);
+[[nodiscard]] int ParseSetupText(std::string_view text, SetupConfig* config, std::string* error);
 
 // The text form of a configuration; ParseSetupText gives it back unchanged.
 std::string FormatSetupText(const SetupConfig& config);

@@ -9,6 +9,7 @@
 #include "dos/host_dirs.h"
 #include "dos/host_file.h"
 #include "dos/syserror.h"
+#include "lib/front_door.h"
 #include "lib/transit_list.h"
 #include "tools/setup_files.h"
 
@@ -52,8 +53,6 @@ constexpr const char* kSiteFolders[] = {"KVS",         "KVS/SETUP",    "KVS/TRAN
 // The programs we install, by the name of our own program they link to.
 constexpr const char* kOurPrograms[] = {"gammalink-board", "cfax-board", "flipset"};
 
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
-
 Result SystemError(const std::string& path, const char* what) {
   int error = errno;
   return Result::Error(1, path + ": " + what + ": " + dos::ErrorText(error), error);
@@ -83,6 +82,8 @@ Result InstallProgram(const std::string& target, const std::string& link_path,
     if (old == target) return Result::Ok();
     if (dos::DeleteHostFile(link_path) != 0) return SystemError(link_path, "cannot replace");
   }
+  if (!dos::HostEntryExists(target))
+    return Result::Error(1, target + " is missing: build it first (cmake --build build)");
   if (dos::MakeHostSymlink(target, link_path) != 0) return SystemError(link_path, "cannot link");
   done->push_back((old.empty() ? "linked " : "re-linked ") + shown + " -> " + target);
   return Result::Ok();
@@ -268,12 +269,7 @@ Result MakeSite(const SiteRequest& request, std::vector<std::string>* done, std:
 }
 
 int RunSiteMaker(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   SiteRequest request;
   std::string config_file;
   std::string board;
@@ -305,13 +301,11 @@ int RunSiteMaker(int argc, char** argv) {
       return 2;
     }
   }
-  std::string self;
-  if (dos::SelfExecutablePath(&self) != 0) {
+  if (dos::SelfProgramFolder(&request.bin_dir) != 0) {
     std::fprintf(stderr, "%s: cannot find its own program: %s\n", kProgram,
                  dos::LastErrorText().c_str());
     return 1;
   }
-  request.bin_dir = self.substr(0, self.rfind('/'));
   std::vector<std::string> done;
   std::string root;
   Result r = MakeSite(request, &done, &root);

@@ -7,6 +7,7 @@
 #include "dos/host_dirs.h"
 #include "dos/host_file.h"
 #include "dos/syserror.h"
+#include "lib/front_door.h"
 #include "tools/view_pages.h"
 #include "tools/view_png.h"
 
@@ -32,8 +33,6 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 the input could not be read or a picture not\n"
     "written, 2 wrong arguments.\n";
-
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
 
 std::string PagePictureName(const std::string& outdir, const std::string& base, int page) {
   char number[16];
@@ -83,12 +82,7 @@ Result WritePictures(const std::string& input, const std::string& outdir,
 }
 
 int RunViewTool(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   if (argc != 3) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -1,6 +1,7 @@
 #include "tools/web_status.h"
 
 #include <cstdio>
+#include <deque>
 
 #include "boards/pages/fax_page.h"
 #include "dos/clock.h"
@@ -39,21 +40,21 @@ std::string TimeText(std::time_t t) {
   return buf;
 }
 
-// The items of a list that exists; a missing list is not made.
-std::vector<ListItem> ReadItems(const char* list, ListView* view) {
-  std::vector<ListItem> items;
+// Calls fn with every item of a list that exists, in order; a missing
+// list is not made.
+template <class Fn>
+void ForEachItem(const char* list, ListView* view, Fn fn) {
   if (view) view->name = list;
-  if (!FileExists(list)) return items;
+  if (!FileExists(list)) return;
   if (view) view->present = true;
   dos::StreamPtr in = OpenList(list);
   if (!in) {
     if (view) view->problem = "the list cannot be read";
-    return items;
+    return;
   }
   ListItem item;
-  while (ReadList(*in, &item) == 0) items.push_back(item);
+  while (ReadList(*in, &item) == 0) fn(item);
   CloseList(std::move(in));
-  return items;
 }
 
 // The host path of a DOS path on the site's own drive; empty otherwise.
@@ -100,7 +101,13 @@ void DescribeFile(PreviewCache* cache, const std::string& host_path, FileRef* re
 }
 
 void CollectList(PreviewCache* cache, const char* list, const char* tag, ListView* view) {
-  for (const ListItem& item : ReadItems(list, view)) {
+  std::deque<ListItem> last;
+  ForEachItem(list, view, [&](const ListItem& item) {
+    ++view->total;
+    last.push_back(item);
+    if (last.size() > static_cast<size_t>(kItemsShown)) last.pop_front();
+  });
+  for (const ListItem& item : last) {
     ItemRow row;
     row.number = item.item_number();
     row.recipient = item.recipient();
@@ -168,13 +175,16 @@ std::vector<std::string_view> SplitKey(std::string_view key) {
 
 // The host path of the file_index-th file of the item numbered number.
 std::string ItemFile(const char* list, int number, int file_index) {
-  for (const ListItem& item : ReadItems(list, nullptr)) {
-    if (item.item_number() != number) continue;
+  std::string found;
+  bool seen = false;
+  ForEachItem(list, nullptr, [&](const ListItem& item) {
+    if (seen || item.item_number() != number) return;
+    seen = true;
     std::vector<std::string> files = SplitFileList(item.file_list());
-    if (file_index < 1 || static_cast<size_t>(file_index) > files.size()) return "";
-    return SiteHostPath(files[static_cast<size_t>(file_index - 1)]);
-  }
-  return "";
+    if (file_index >= 1 && static_cast<size_t>(file_index) <= files.size())
+      found = SiteHostPath(files[static_cast<size_t>(file_index - 1)]);
+  });
+  return found;
 }
 
 // The host path of the entry of a site folder whose name is exactly name.
@@ -241,6 +251,9 @@ void RenderList(const ListView& list, const char* id, const char* title, std::st
     *out += "<p class=\"empty\">No items.</p></section>";
     return;
   }
+  if (list.total > static_cast<int>(list.items.size()))
+    *out += "<p class=\"more\">The last " + std::to_string(list.items.size()) + " of " +
+            std::to_string(list.total) + " items.</p>";
   *out += "<table><thead><tr><th>No.</th><th>Recipient</th><th>Fax number</th><th>Status</th>"
           "<th>Attempts left</th><th>Notice</th><th>Files</th></tr></thead><tbody>";
   for (const ItemRow& row : list.items) {
@@ -252,7 +265,7 @@ void RenderList(const ListView& list, const char* id, const char* title, std::st
     AppendHtml(out, row.fax_number);
     *out += "</td><td class=\"status status-" + std::string(status) + "\">" + status +
             "</td><td class=\"attempts\">" + std::to_string(row.attempts_left) +
-            "</td><td class=\"notice\">" + NoticeHtml(row.notice) + "</td><td>";
+            "</td><td class=\"notice\">" + NoticeHtml(row.notice) + "</td><td class=\"files\">";
     for (const FileRef& f : row.files) RenderFile(f, out);
     *out += "</td></tr>";
   }
@@ -266,7 +279,9 @@ constexpr const char kStyle[] =
     "vertical-align:top;text-align:left}th{background:#f3f3f3}"
     ".status-sent{color:#176b17;font-weight:bold}.status-rejected{color:#a31515;font-weight:bold}"
     ".status-pending{color:#8a6d00}.status-submitted{color:#1c4f9c}"
-    ".thumbs img{border:1px solid #999;margin:2px;background:#fff;vertical-align:top}"
+    ".thumbs{display:flex;flex-wrap:wrap;gap:4px;margin-top:2px}"
+    ".thumbs img{border:1px solid #999;background:#fff;width:108px;height:auto}"
+    "td.files{min-width:240px}.calls{display:flex;flex-wrap:wrap;gap:16px}h3{font-size:1em}"
     ".file{margin-bottom:4px}.name{font-family:monospace}.pages,.more{color:#555}"
     ".problem{color:#a31515}.empty{color:#777}"
     "pre{background:#f7f7f7;border:1px solid #ddd;padding:6px;white-space:pre-wrap;margin:4px 0}";
@@ -276,6 +291,9 @@ constexpr const char kStyle[] =
 const PreviewCache::Entry& PreviewCache::Get(const std::string& host_path) {
   long long size = -1, mtime = -1;
   dos::HostFileStamp(host_path, &size, &mtime);
+  // Files leave the site (printed, cleaned up); their entries go too, all
+  // at once now and then, so a server that runs for months stays small.
+  if (entries_.size() >= kMaxEntries && !entries_.count(host_path)) entries_.clear();
   Entry& e = entries_[host_path];
   if (e.size == size && e.mtime == mtime && size >= 0) return e;
   e = Entry();
@@ -322,7 +340,8 @@ void CollectSiteStatus(PreviewCache* cache, SiteStatus* status) {
       ref.name = f.name;
       ref.key = "remote/" + folder.name + "/" + f.name;
       DescribeFile(cache, SiteHostPath(dir + "\\" + f.name), &ref);
-      remote.files.push_back(std::move(ref));
+      // The line's own call counts and log are no pages of a call.
+      if (ref.pages > 0 || !ref.problem.empty()) remote.files.push_back(std::move(ref));
     }
     status->remotes.push_back(std::move(remote));
   }
@@ -398,9 +417,9 @@ std::string RenderStatusPage(const SiteStatus& s) {
          "<small>\\REMOTE\\</small></h2>";
   if (s.remotes.empty()) out += "<p class=\"empty\">No remote machine has received a fax.</p>";
   for (const RemoteView& r : s.remotes) {
-    out += "<div class=\"remote\"><h3>" + HtmlText(r.number) + "</h3>";
+    out += "<div class=\"remote\"><h3>" + HtmlText(r.number) + "</h3><div class=\"calls\">";
     for (const FileRef& f : r.files) RenderFile(f, &out);
-    out += "</div>";
+    out += "</div></div>";
   }
   out += "</section><section id=\"trace\"><h2>Trace log, latest first <small>LOG\\TRACE.LOG"
          "</small></h2>";

@@ -22,6 +22,8 @@ inline constexpr int kThumbnailFactor = 8;
 inline constexpr int kPageViewFactor = 2;
 // Trace log entries shown, newest first.
 inline constexpr int kTraceEntriesShown = 12;
+// Items shown of a list, the last ones (a list may hold many thousands).
+inline constexpr int kItemsShown = 200;
 // How often the page reloads itself, in seconds.
 inline constexpr int kRefreshSeconds = 10;
 
@@ -49,7 +51,8 @@ struct ListView {
   std::string name;       // "TRANSITLIST\OUTLIST"
   bool present = false;   // false: the list does not exist yet
   std::string problem;    // the list could not be read
-  std::vector<ItemRow> items;
+  int total = 0;          // items in the list
+  std::vector<ItemRow> items;  // the last kItemsShown of them
 };
 
 struct QueueFile {
@@ -88,6 +91,7 @@ class PreviewCache {
   const Entry& Get(const std::string& host_path);
 
  private:
+  static constexpr size_t kMaxEntries = 2000;
   std::map<std::string, Entry> entries_;
 };
 

@@ -7,8 +7,9 @@
 #include <string_view>
 
 #include "boards/pages/fax_page.h"
-#include "dos/fileops.h"
 #include "dos/platform.h"
+#include "lib/front_door.h"
+#include "tools/site_root.h"
 #include "tools/view_pages.h"
 #include "tools/view_png.h"
 #include "tools/web_status.h"
@@ -40,8 +41,6 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 after --help, 1 the site, the token file or the address\n"
     "failed, 2 wrong arguments. Otherwise it serves until stopped.\n";
-
-bool IsHelp(std::string_view a) { return a == "--help" || a == "-h" || a == "/?"; }
 
 // The dos layer and the cache are for one thread at a time.
 std::mutex site_mutex;
@@ -84,7 +83,9 @@ httplib::Server::HandlerResponse CheckRequest(const std::string& token,
   if (!token.empty() && req.has_param("token")) {
     res.set_header("Set-Cookie", std::string(kTokenCookie) + "=" + token +
                                      "; Path=/; HttpOnly; SameSite=Strict");
-    res.set_redirect(req.path == "/" ? "/" : req.path, 303);
+    // Always to the page itself: a path from the request could lead away
+    // from this server ("//elsewhere").
+    res.set_redirect("/", 303);
     return httplib::Server::HandlerResponse::Handled;
   }
   return httplib::Server::HandlerResponse::Unhandled;
@@ -126,9 +127,6 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
                req.method.c_str(), req.path.c_str(), res.status);
 }
 
-bool LooksLikeGatewayRoot() {
-  return dos::IsDirectory("SETUP") || dos::IsDirectory("TRANSITLIST");
-}
 
 }  // namespace
 
@@ -172,13 +170,7 @@ int ServeStatusPage(const WebOptions& options) {
 int RunWebTool(int argc, char** argv) {
   std::string listen = kDefaultListen;
   std::string token_file;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
+  if (ShowHelpIfAsked(argc, argv, kUsage)) return 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if ((a == "--listen" || a == "--token-file") && i + 1 < argc) {
@@ -209,13 +201,7 @@ int RunWebTool(int argc, char** argv) {
     return 2;
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
-  if (!LooksLikeGatewayRoot()) {
-    std::fprintf(stderr,
-                 "%s: this folder has neither SETUP\\ nor TRANSITLIST\\: run faxgate-web in the "
-                 "gateway root ($FAXGATE_DRIVE_C/KVS)\n",
-                 kProgram);
-    return 1;
-  }
+  if (!CheckGatewayRoot(kProgram)) return 1;
   return ServeStatusPage(options);
 }
 

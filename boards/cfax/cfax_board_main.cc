@@ -13,7 +13,8 @@
 #include "boards/cfax/send.h"
 #include "boards/cfax/view.h"
 #include "boards/common/multicall.h"
-#include "dos/platform.h"
+#include "lib/front_door.h"
+#include "lib/site_lock.h"
 
 namespace {
 
@@ -30,27 +31,48 @@ constexpr BoardProgram kCommands[] = {
     {"RECEIVE", faxgate::boards::cfax::ReceiveMain},
 };
 
-constexpr int kUsage = 2;
+// The viewer only reads the site: it needs no turn of its own.
+constexpr std::string_view kReadOnly = "CFAXVIEW";
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: cfax-board receive --csid TEXT FILE...\n"
-               "   or: start it as \\CFAX\\CONVERT.EXE, CFAXSEND.EXE, SHEETOUT.EXE or "
-               "CFAXVIEW.EXE\n");
-  return kUsage;
-}
+constexpr int kUsageStatus = 2;
+
+constexpr const char kUsage[] =
+    "usage: cfax-board receive --csid TEXT FILE...\n"
+    "\n"
+    "The CFAX board's software. Linked or copied as \\CFAX\\CONVERT.EXE,\n"
+    "\\CFAX\\CFAXSEND.EXE, \\CFAX\\SHEETOUT.EXE and \\CFAX\\CFAXVIEW.EXE it acts as\n"
+    "that program:\n"
+    "  CONVERT document /t|/p|/g|/h|/m|/x [/s|/f]   a document to the page set\n"
+    "                                               beside it (run in \\CFAX)\n"
+    "  CFAXSEND job dial-string                     sends <job>.001 ... (the\n"
+    "                                               line of BOARD.CFG)\n"
+    "  SHEETOUT pages-wildcard                      prints one fax as a PDF\n"
+    "  CFAXVIEW set [folder]                        pictures of a page set\n"
+    "Under its own name:\n"
+    "  receive --csid TEXT FILE...   a fax of these host files comes in from\n"
+    "                                the station TEXT: a new set in \\CFAX\\ and\n"
+    "                                its record in \\CFAX\\INCOMING.CFX (run in\n"
+    "                                the gateway root)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 1) return Usage();
+  if (argc < 1) return kUsageStatus;
   std::span<char* const> args(argv + 1, static_cast<size_t>(argc - 1));
   const BoardProgram* program = faxgate::boards::FindBoardProgram(kPrograms, argv[0]);
   if (!program && !args.empty()) {
     program = faxgate::boards::FindBoardProgram(kCommands, args.front());
     args = args.subspan(1);
   }
-  if (!program) return Usage();
-  if (dos::InitPlatform(program->name) != 0) return kUsage;
+  const std::string_view name = program ? program->name : "cfax-board";
+  if (auto end = faxgate::EnterSite(argc, argv, name, kUsage)) return *end;
+  if (!program) {
+    std::fputs(kUsage, stderr);
+    return kUsageStatus;
+  }
+  faxgate::SiteLock lock;
+  if (name != kReadOnly) {
+    if (faxgate::Result locked = lock.Take(name); !locked) return locked.ExitStatus();
+  }
   return program->main(args);
 }

@@ -7,6 +7,7 @@
 #include "boards/cfax/board_console.h"
 #include "boards/cfax/page_set.h"
 #include "boards/cfax/site_root.h"
+#include "boards/line/board_settings.h"
 #include "dos/clock.h"
 #include "dos/stream.h"
 #include "lib/strutil.h"
@@ -63,6 +64,10 @@ int SendMain(std::span<char* const> args) {
   Result r = ReadPageSet(job, &pages);
   if (!r.ok()) return Fail(kTag, r, kSendInvalidJob);
 
+  if (DialDigits(dial).empty()) {
+    Complain(kTag, "\"" + dial + "\": no number to dial");
+    return kSendNoNumber;
+  }
   std::unique_ptr<FaxLine> line;
   r = OpenSiteLine(SiteRoot(), &line);
   if (!r.ok()) return Fail(kTag, r, kSendNoDialTone);

@@ -24,6 +24,9 @@ inline constexpr int kSendBusy = faxgate::cfax::kSendBusy;
 inline constexpr int kSendNoDialTone = faxgate::cfax::kSendNoDialTone;   // also: no usable line
 inline constexpr int kSendInvalidJob = faxgate::cfax::kSendBadFileName;  // no job, a bad page
 inline constexpr int kSendAborted = faxgate::cfax::kSendAborted;         // broke off on this side
+// A dial string without a digit: nothing to dial, and no later attempt
+// can change that (the gateway rejects the fax as an unknown error).
+inline constexpr int kSendNoNumber = 11;
 
 // The board's code for how a call ended. Every failure that may clear by
 // itself is one the gateway tries again (1, 6 or 7).

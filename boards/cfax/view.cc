@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "boards/cfax/board_console.h"
-#include "boards/cfax/page_set.h"
-#include "boards/pages/documents.h"
-#include "boards/pages/page_files.h"
 #include "dos/dospath.h"
 #include "dos/resolve.h"
-#include "lib/strutil.h"
+#include "tools/view_tool.h"
 
 namespace faxgate::boards::cfax {
 
@@ -17,12 +14,10 @@ namespace {
 
 constexpr const char kTag[] = "CFAXVIEW";
 
-// The set a path names: a page file's extension is dropped.
-std::string SetOf(const std::string& path, dos::PathParts* parts) {
-  dos::SplitPath(path, parts);
-  const std::string& ext = parts->ext;
-  if (ext.size() > 1 && ext[1] >= '0' && ext[1] <= '9') parts->ext.clear();
-  return dos::MergePath(*parts);
+bool HostOf(const std::string& path, std::string* host) {
+  if (dos::ToHostPath(path, host)) return true;
+  Complain(kTag, path + ": not a path of this site");
+  return false;
 }
 
 }  // namespace
@@ -32,25 +27,20 @@ int ViewMain(std::span<char* const> args) {
     Complain(kTag, "usage: CFAXVIEW set [folder]");
     return kViewUsage;
   }
+  // A page file stands for its set.
   dos::PathParts parts;
-  const std::string set = SetOf(args[0], &parts);
-  std::vector<FaxPage> pages;
-  Result r = ReadPageSet(set, &pages);
-  if (!r.ok()) return Fail(kTag, r, kViewBadSet);
-  if (args.size() == 2) {
-    parts.drive.clear();
-    parts.dir = args[1];
+  dos::SplitPath(args[0], &parts);
+  if (parts.ext.size() > 1 && parts.ext[1] >= '0' && parts.ext[1] <= '9') parts.ext.clear();
+  const std::string set = dos::MergePath(parts);
+  const std::string folder = args.size() == 2 ? std::string(args[1]) : parts.drive + parts.dir;
+  std::string host_set;
+  std::string host_folder;
+  if (!HostOf(set, &host_set) || !HostOf(folder.empty() ? "." : folder, &host_folder)) {
+    return kViewFailed;
   }
-  for (size_t i = 0; i < pages.size(); ++i) {
-    dos::PathParts png = parts;
-    png.name = FormatText("%s-%zu", parts.name.c_str(), i + 1);
-    png.ext = ".PNG";
-    const std::string name = dos::MergePath(png);
-    std::string host;
-    r = dos::ToHostPath(name, &host) ? WritePng(host, pages[i])
-                                     : Result::Error(kPagesWriteFailed, name + ": not a path");
-    if (!r.ok()) return Fail(kTag, r, kViewNotWritten);
-  }
+  std::vector<std::string> written;
+  Result r = tools::WritePictures(host_set, host_folder, &written);
+  if (!r.ok()) return Fail(kTag, r, kViewFailed);
   return kViewOk;
 }
 

@@ -12,10 +12,12 @@
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
 #include "dos/clock.h"
+#include "dos/dospath.h"
 #include "dos/drives.h"
 #include "dos/fileops.h"
 #include "dos/host_file.h"
 #include "dos/resolve.h"
+#include "dos/stream.h"
 #include "gammalink/toolset.h"
 #include "lib/fileutil.h"
 #include "lib/strutil.h"
@@ -121,13 +123,40 @@ Result StoreAttempt(const QueueRecord& sent_copy, const Attempt& a, const WorkOp
   return SaveStore(store);
 }
 
-// The first fax number no kept fax uses.
-int FreeFaxNumber(const QueueStore& store) {
-  for (int n = 1; n <= kMaxFaxNumber; ++n) {
-    std::string first = FormatText("%s\\%c%03dP001.TIF", kReceiveDir, kBoardLetter, n);
-    bool used = FileExists(first) != 0;
+// The last fax number handed out, kept so that numbers go round all 999
+// before one comes again: the gateway's print queue names pages by it.
+constexpr const char kLastFaxFile[] = "\\GAMMA\\QUEUE\\LASTFAX";
+constexpr const char kLastFaxNewFile[] = "\\GAMMA\\QUEUE\\LASTFAX.NEW";
+
+int LastFaxNumber() {
+  dos::StreamPtr in = dos::Stream::Open(kLastFaxFile, "rt");
+  char buf[16] = {};
+  if (!in || !in->GetLine(buf, sizeof buf)) return 0;
+  int n = std::atoi(buf);
+  return n >= 1 && n <= kMaxFaxNumber ? n : 0;
+}
+
+void SaveLastFaxNumber(int n) {
+  dos::StreamPtr out = dos::Stream::Open(kLastFaxNewFile, "wt");
+  bool ok = out && out->Printf("%d\n", n) > 0;
+  if (out && out->Close() != 0) ok = false;
+  // Without it the numbers start again from the lowest free one.
+  if (!ok || dos::ReplaceFile(kLastFaxNewFile, kLastFaxFile) != 0) dos::DeleteFile(kLastFaxNewFile);
+}
+
+std::string FirstPageName(int n) { return FormatText("%c%03dP001.TIF", kBoardLetter, n); }
+
+// The next fax number after the last one whose pages are neither in the
+// receive folder nor named by a Received record; 0 when none is free.
+int FreeFaxNumber(const QueueStore& store, int last) {
+  for (int step = 1; step <= kMaxFaxNumber; ++step) {
+    const int n = (last + step - 1) % kMaxFaxNumber + 1;
+    const std::string name = FirstPageName(n);
+    bool used = FileExists(std::string(kReceiveDir) + "\\" + name) != 0;
     for (const QueueRecord& r : store.records) {
-      used = used || (r.queue_number() == gammalink::kQueueReceived && EqualsIgnoreCase(r.received_file(), first));
+      dos::PathParts parts;
+      dos::SplitPath(r.received_file(), &parts);
+      used = used || (r.queue_number() == gammalink::kQueueReceived && EqualsIgnoreCase(parts.name + parts.ext, name));
     }
     if (!used) return n;
   }
@@ -137,7 +166,9 @@ int FreeFaxNumber(const QueueStore& store) {
 Result ReadHostFiles(const std::vector<std::string>& files, std::vector<FaxPage>* pages) {
   for (const std::string& file : files) {
     DocumentKind kind = SniffFileKind(file);
-    if (kind == DocumentKind::kUnknown) return Result::Error(kPagesDamaged, file + ": not a kind of file a fax is made of");
+    if (kind == DocumentKind::kUnknown) {
+      return Result::Error(kPagesDamaged, file + ": not a kind of file a fax is made of");
+    }
     TextLayout layout;
     std::vector<FaxPage> read;
     if (Result r = ReadDocument(file, kind, layout, &read); !r) return r;
@@ -233,7 +264,7 @@ Result ReceiveFax(const std::string& csid, const std::string& user, const std::v
   QueueStore store;
   if (Result r = lock.Take(); !r) return r;
   if (Result r = LoadStore(&store); !r) return r;
-  int number = FreeFaxNumber(store);
+  int number = FreeFaxNumber(store, LastFaxNumber());
   if (number == 0) return Result::Error(kPagesWriteFailed, "every fax number of the board is in use");
   // The pages first: a record never names pages that are not there.
   if (Result r = WriteReceivedPages(number, report.pages); !r) return r;
@@ -251,6 +282,7 @@ Result ReceiveFax(const std::string& csid, const std::string& user, const std::v
   record.set_result_code(0);
   store.Add(record);
   if (Result r = SaveStore(store); !r) return r;
+  SaveLastFaxNumber(number);
   *first_page = first;
   return Result::Ok();
 }

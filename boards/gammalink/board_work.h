@@ -36,7 +36,9 @@ Result SendDueJobs(const WorkOptions& options, int* jobs_sent);
 // A remote fax machine calls with the pages of the host files (PCX, DCX,
 // TIFF, PNG, PBM, PDF, PostScript or text, by their content). The pages the
 // board received are written as \GAMMA\RECEIVE\A<fax>P<page>.TIF, one fax
-// TIFF a page, and a Received record names the first.
+// TIFF a page, and a Received record names the first. Fax numbers go on
+// from the last one handed out (kept in \GAMMA\QUEUE\LASTFAX), round all
+// 999, skipping any whose pages are still here or still in the queue.
 Result ReceiveFax(const std::string& csid, const std::string& user, const std::vector<std::string>& host_files,
                   std::string* first_page);
 

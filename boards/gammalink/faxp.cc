@@ -5,16 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "boards/common/print_pages.h"
 #include "boards/gammalink/fax_files.h"
 #include "boards/gammalink/job_pages.h"
 #include "boards/line/board_settings.h"
-#include "boards/pages/page_files.h"
 #include "dos/dospath.h"
 #include "dos/drives.h"
-#include "dos/fileops.h"
-#include "dos/host_command.h"
-#include "dos/resolve.h"
-#include "lib/fileutil.h"
 #include "lib/strutil.h"
 
 namespace faxgate::boards::gamma {
@@ -26,7 +22,7 @@ constexpr int kUsage = 1;
 constexpr int kPagesUnreadable = 2;
 constexpr int kPrintFailed = 3;
 constexpr int kSettingsBad = 4;
-constexpr const char kSpoolDir[] = "\\GAMMA\\PRINT";
+constexpr const char kSpoolFile[] = "\\GAMMA\\PRINTING.PDF";
 
 // The fax's name: the page file's base name without its page number.
 std::string FaxName(const std::string& page) {
@@ -37,62 +33,19 @@ std::string FaxName(const std::string& page) {
   return name.empty() ? std::string("FAX") : ToUpperAscii(name);
 }
 
-bool EnsureDir(const char* dir) { return dos::IsDirectory(dir) || dos::MakeDirectory(dir) == 0; }
-
-// A name in dir not taken yet.
-std::string FreeName(const char* dir, const std::string& name) {
-  std::string path = std::string(dir) + "\\" + name + ".PDF";
-  for (int n = 2; FileExists(path) && n < 10000; ++n) path = FormatText("%s\\%s_%d.PDF", dir, name.c_str(), n);
-  return path;
-}
-
-int WritePdfAt(const std::string& path, const std::vector<FaxPage>& pages, std::string* host) {
-  if (!dos::ToHostPath(path, host)) {
-    std::printf("FAXP: cannot place %s\n", path.c_str());
-    return kPrintFailed;
-  }
-  if (Result r = WritePdf(*host, pages); !r) {
-    std::printf("FAXP: %s\n", r.what().c_str());
-    return kPrintFailed;
-  }
-  return kPrinted;
-}
-
 int Print(const std::vector<std::string>& command, const std::string& fax, const std::vector<FaxPage>& pages) {
-  if (command.empty()) {
-    if (!EnsureDir(kPrintedDir)) {
-      std::printf("FAXP: cannot make %s\n", kPrintedDir);
-      return kPrintFailed;
-    }
-    std::string path = FreeName(kPrintedDir, fax);
-    std::string host;
-    int status = WritePdfAt(path, pages, &host);
-    if (status == kPrinted) std::printf("FAXP: %d pages kept as %s\n", static_cast<int>(pages.size()), path.c_str());
-    return status;
+  Result r = PrintPages(command, fax, pages, kSpoolFile);
+  if (r.ok()) {
+    std::printf("FAXP: %d pages %s\n", static_cast<int>(pages.size()),
+                command.empty() ? "kept in \\PRINTED" : ("printed by " + command.front()).c_str());
+    return kPrinted;
   }
-  if (!EnsureDir(kSpoolDir)) {
-    std::printf("FAXP: cannot make %s\n", kSpoolDir);
-    return kPrintFailed;
+  std::printf("FAXP: %s\n", r.what().c_str());
+  // The print queue drops the fax whatever we say: its pages stay here.
+  if (r.code() == kPrintCommandFailed && PrintPages({}, fax, pages, kSpoolFile).ok()) {
+    std::printf("FAXP: the fax is kept in %s\n", kPrintedFolder);
   }
-  std::string path = FreeName(kSpoolDir, fax);
-  std::string host;
-  if (int status = WritePdfAt(path, pages, &host); status != kPrinted) return status;
-  std::vector<std::string> argv = command;
-  argv.push_back(host);
-  dos::HostCommandResult result;
-  int rc = dos::RunHostCommand(argv, &result);
-  dos::DeleteFile(path);
-  if (rc != 0) {
-    std::printf("FAXP: cannot start %s\n", command[0].c_str());
-    return kPrintFailed;
-  }
-  if (result.signal != 0 || result.exit_status != 0) {
-    std::printf("FAXP: %s failed with status %d\n", command[0].c_str(),
-                result.signal != 0 ? 128 + result.signal : result.exit_status);
-    return kPrintFailed;
-  }
-  std::printf("FAXP: %d pages printed by %s\n", static_cast<int>(pages.size()), command[0].c_str());
-  return kPrinted;
+  return kPrintFailed;
 }
 
 }  // namespace

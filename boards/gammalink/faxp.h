@@ -7,9 +7,11 @@
 // own resolution, handed to the print command of the [print] part of the
 // site's BOARD.CFG (the PDF's path added as its last argument, started
 // without a shell). Without a print command the PDF is kept as
-// \PRINTED\<fax>.PDF under the drive root (a number added when that name is
-// taken). -g and -m (the print driver) are accepted and change nothing;
-// other switches are named on the output and otherwise ignored.
+// \PRINTED\<fax>.PDF under the drive root (<fax>~<k>.PDF when that name is
+// taken); so is the PDF of a print command that fails or cannot be
+// started, since the print queue drops the fax either way. -g and -m (the
+// print driver) are accepted and change nothing; other switches are named
+// on the output and otherwise ignored.
 //
 // Exit status: 0 printed; 1 bad command line; 2 a page cannot be read; 3
 // the PDF cannot be written or the print command failed; 4 BOARD.CFG
@@ -20,8 +22,6 @@
 #include <span>
 
 namespace faxgate::boards::gamma {
-
-inline constexpr const char kPrintedDir[] = "\\PRINTED";
 
 int FaxpMain(std::span<char* const> args);
 

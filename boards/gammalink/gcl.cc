@@ -189,7 +189,9 @@ void Interpreter::Setting(const Line& line) {
     settings_.header = rest;
   } else if (k == "XLIST" || k == "SEND") {
     if (k == "XLIST" && TakeWord(&rest) != "1") return Fail(kGclBadValue, "XLIST knows list format 1 only");
-    if (rest.empty() || rest.size() > kMaxJobFile) return Fail(kGclBadValue, k + " needs a path of at most 65 characters");
+    if (rest.empty() || rest.size() > kMaxJobFile) {
+      return Fail(kGclBadValue, k + " needs a path of at most 65 characters");
+    }
     if (!FileExists(rest)) return Fail(kGclFileNotFound, rest + " is missing");
     settings_.pages = rest;
     settings_.pages_kind = k == "XLIST" ? kPagesFromList : kPagesFromFile;

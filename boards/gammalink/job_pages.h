@@ -15,7 +15,10 @@
 
 namespace faxgate::boards::gamma {
 
-// The board's text layout: graphics references name DOS paths.
+// The board's text layout: a graphics reference is a DOS path of a file in
+// the working directory (the gateway root) or its folders, except INCOMING,
+// OUTTRAY and OUTGOING, which hold people's faxes; any other is refused,
+// and with it the text.
 TextLayout BoardTextLayout();
 
 // The page files of a page list, in sending order. Error codes are board

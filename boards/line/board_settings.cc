@@ -60,7 +60,6 @@ namespace faxgate::boards {
 namespace {
 
 constexpr size_t kMaxSettingsBytes = 1 << 20;
-constexpr size_t kMaxCsidLength = 20;  // a T.30 station id's length
 
 std::string Lower(std::string_view text) {
   std::string out(text);

@@ -15,6 +15,7 @@
 namespace faxgate::boards {
 
 inline constexpr const char kBoardSettingsName[] = "BOARD.CFG";
+inline constexpr size_t kMaxCsidLength = 20;  // a T.30 station id's length
 
 // What stands behind a site's line.
 enum class LineKind {

@@ -23,7 +23,7 @@ CallOutcome AnswerOf(const RemoteMachine& remote, int call) {
 }  // namespace
 
 std::string RemoteCsid(const RemoteMachine& remote, const std::string& digits) {
-  return remote.csid.empty() ? digits : remote.csid;
+  return remote.csid.empty() ? digits.substr(0, kMaxCsidLength) : remote.csid;
 }
 
 const char* OutcomeWord(CallOutcome outcome) {

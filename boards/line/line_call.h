@@ -34,7 +34,7 @@ using SessionRunner = std::function<Result(const RemoteMachine& remote, const Ca
 Result DialRemote(const std::string& drive_root, const BoardSettings& settings,
                   const CallRequest& request, const SessionRunner& run, CallReport* report);
 
-// The station id a remote gives: its own, or its digits.
+// The station id a remote gives: its own, or its digits (the first 20).
 std::string RemoteCsid(const RemoteMachine& remote, const std::string& digits);
 
 // The word CALLS.LOG gives an outcome.

@@ -40,6 +40,12 @@ std::string LocalTimeText() {
 
 }  // namespace
 
+Result WriteFaxPages(const std::string& host_path, std::span<const FaxPage> pages) {
+  std::vector<FaxPage> fitted;
+  for (const FaxPage& page : pages) fitted.push_back(FitToFaxWidth(page));
+  return WriteFaxTiff(host_path, fitted, FaxCoding::kG4);
+}
+
 std::string CallPagesName(int call) {
   char name[32];
   std::snprintf(name, sizeof name, "CALL%04d.TIF", call);
@@ -73,7 +79,7 @@ Result RemoteFolder::CountCall(int* call) {
 
 Result RemoteFolder::KeepPages(int call, std::span<const FaxPage> pages) const {
   if (pages.empty()) return Result::Ok();
-  return WriteFaxTiff(path_ + "/" + CallPagesName(call), pages, FaxCoding::kG4);
+  return WriteFaxPages(path_ + "/" + CallPagesName(call), pages);
 }
 
 Result RemoteFolder::Log(const CallLogEntry& entry) const {

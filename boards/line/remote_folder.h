@@ -47,6 +47,10 @@ class RemoteFolder {
   std::string path_;
 };
 
+// Writes pages as one multi-page G4 fax TIFF, each page first cut or padded
+// to 1728 pixels as a fax machine takes it.
+Result WriteFaxPages(const std::string& host_path, std::span<const FaxPage> pages);
+
 // The file name of a call's pages: "CALL0007.TIF".
 std::string CallPagesName(int call);
 

@@ -4,6 +4,7 @@
 
 #include "boards/line/line_call.h"
 #include "boards/line/lines.h"
+#include "boards/line/remote_folder.h"
 #include "boards/line/t30_session.h"
 #include "boards/pages/page_files.h"
 #include "dos/host_temp.h"
@@ -37,12 +38,6 @@ FaxTerminalSetup RemoteTerminal(const RemoteMachine& remote, const std::string& 
   return t;
 }
 
-// The same loss and noise both ways; the noise is heard at each end.
-void Impair(const RemoteMachine& remote, T30SessionSetup* setup) {
-  setup->to_answerer = {remote.attenuation_db, remote.noise_dbm0, kForwardNoiseSeed};
-  setup->to_caller = {remote.attenuation_db, remote.noise_dbm0, kBackNoiseSeed};
-}
-
 // A private folder for the session's two TIFF files, removed when done.
 class SessionFiles {
  public:
@@ -60,12 +55,6 @@ class SessionFiles {
   dos::HostTempDirectory dir_;
 };
 
-Result WriteSendFile(std::span<const FaxPage> pages, const std::string& path) {
-  std::vector<FaxPage> fitted;
-  for (const FaxPage& page : pages) fitted.push_back(FitToFaxWidth(page));
-  return WriteFaxTiff(path, fitted, FaxCoding::kG4);
-}
-
 Result ReadReceived(const std::string& path, int count, std::vector<FaxPage>* pages) {
   pages->clear();
   if (count <= 0) return Result::Ok();
@@ -75,10 +64,22 @@ Result ReadReceived(const std::string& path, int count, std::vector<FaxPage>* pa
   return r;
 }
 
-// Runs one session with a line time limit for its pages.
-Result Run(T30SessionSetup* setup, size_t pages, T30SessionEnd* end) {
-  setup->max_seconds = kSetupSeconds + kSecondsPerPage * static_cast<int>(pages);
-  return RunT30Session(*setup, end);
+// One call in which the caller sends pages to the answerer over the
+// remote's line; *received gets what the answerer kept.
+Result Carry(T30SessionSetup setup, const RemoteMachine& remote, std::span<const FaxPage> pages,
+             T30SessionEnd* end, std::vector<FaxPage>* received) {
+  SessionFiles files;
+  Result r = files.Make();
+  if (r.ok()) r = WriteFaxPages(files.send(), pages);
+  if (!r.ok()) return r;
+  setup.caller.send_file = files.send();
+  setup.answerer.receive_file = files.receive();
+  setup.to_answerer = {remote.attenuation_db, remote.noise_dbm0, kForwardNoiseSeed};
+  setup.to_caller = {remote.attenuation_db, remote.noise_dbm0, kBackNoiseSeed};
+  setup.max_seconds = kSetupSeconds + kSecondsPerPage * static_cast<int>(pages.size());
+  r = RunT30Session(setup, end);
+  if (r.ok()) r = ReadReceived(files.receive(), end->answerer.pages_received, received);
+  return r;
 }
 
 CallOutcome SenderOutcome(const T30SessionEnd& end, const FaxTerminalEnd& sender, int total) {
@@ -101,22 +102,15 @@ class SimulatedLine : public FaxLine {
     return DialRemote(drive_root_, settings_, request, &SimulatedLine::Send, report);
   }
 
+  // The remote whose rule the caller's CSID matches calls the board.
   Result Receive(const IncomingCall& call, ReceiveReport* report) override {
     *report = ReceiveReport();
     const RemoteMachine remote = RemoteFor(settings_, DialDigits(call.remote_csid));
-    SessionFiles files;
-    Result r = files.Make();
-    if (r.ok()) r = WriteSendFile(call.pages, files.send());
-    if (!r.ok()) return r;
     T30SessionSetup setup;
     setup.caller = RemoteTerminal(remote, call.remote_csid);
-    setup.caller.send_file = files.send();
     setup.answerer = BoardTerminal("");
-    setup.answerer.receive_file = files.receive();
-    Impair(remote, &setup);
     T30SessionEnd end;
-    r = Run(&setup, call.pages.size(), &end);
-    if (r.ok()) r = ReadReceived(files.receive(), end.answerer.pages_received, &report->pages);
+    Result r = Carry(setup, remote, call.pages, &end, &report->pages);
     if (!r.ok()) return r;
     report->remote_csid = end.answerer.remote_ident;
     report->seconds = Seconds(end);
@@ -125,21 +119,13 @@ class SimulatedLine : public FaxLine {
 
  private:
   static Result Send(const RemoteMachine& remote, const CallRequest& request, FaxSession* session) {
-    SessionFiles files;
-    Result r = files.Make();
-    if (r.ok()) r = WriteSendFile(request.pages, files.send());
-    if (!r.ok()) return r;
     T30SessionSetup setup;
     setup.caller = BoardTerminal(request.local_csid);
     setup.caller.header = request.header;
-    setup.caller.send_file = files.send();
     setup.answerer = RemoteTerminal(remote, RemoteCsid(remote, DialDigits(request.dial_string)));
-    setup.answerer.receive_file = files.receive();
     setup.answerer.hang_up_after = remote.hang_up_after;
-    Impair(remote, &setup);
     T30SessionEnd end;
-    r = Run(&setup, request.pages.size(), &end);
-    if (r.ok()) r = ReadReceived(files.receive(), end.answerer.pages_received, &session->received);
+    Result r = Carry(setup, remote, request.pages, &end, &session->received);
     if (!r.ok()) return r;
     session->outcome = SenderOutcome(end, end.caller, static_cast<int>(request.pages.size()));
     session->remote_csid = end.caller.remote_ident;

@@ -11,6 +11,7 @@ namespace faxgate::boards {
 namespace {
 
 constexpr int kBlock = 160;  // 20 ms of audio
+constexpr size_t kMaxHeaderLength = 50;  // what spandsp puts in a page header
 // After the far end hangs up the exchange drops the line: the board hears
 // silence for this long and then knows the call is over (T.30 alone does
 // not always notice).
@@ -54,10 +55,14 @@ class Terminal {
     t30_state_t* t = t30();
     span_log_set_message_handler(t30_get_logging_state(t), QuietMessage);
     span_log_set_message_handler(fax_get_logging_state(fax_), QuietMessage);
-    t30_set_tx_ident(t, setup_.ident.c_str());
-    if (!setup_.header.empty()) t30_set_tx_page_header_info(t, setup_.header.c_str());
+    // spandsp refuses an id or a header that is too long; a real machine
+    // sends what fits.
+    t30_set_tx_ident(t, setup_.ident.substr(0, kMaxCsidLength).c_str());
+    if (!setup_.header.empty()) t30_set_tx_page_header_info(t, setup_.header.substr(0, kMaxHeaderLength).c_str());
     if (!setup_.send_file.empty()) t30_set_tx_file(t, setup_.send_file.c_str(), -1, -1);
     if (!setup_.receive_file.empty()) {
+      // 0.0.6 decodes whatever coding the line carried and writes the file
+      // in the coding asked for here.
       t30_set_rx_file(t, setup_.receive_file.c_str(), -1);
       t30_set_rx_encoding(t, T4_COMPRESSION_ITU_T6);
     }
@@ -186,7 +191,8 @@ Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
     caller.Hear(back);
     end->samples += kBlock;
     if (line_up && hang_up.Due(answerer)) {
-      // From here the caller hears nothing more, and its T.30 timers run out.
+      // From here the caller hears only the line, until the exchange drops
+      // the call.
       line_up = false;
       dropped_at = end->samples;
       end->hung_up = true;

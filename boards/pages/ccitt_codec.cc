@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -102,29 +103,27 @@ constexpr std::array<Code, 7> kVertical = {
 };
 constexpr Code kEol = C("000000000001");
 
-// Bits gathered most significant first and stored 32 at a time into the
-// output, which grows ahead of them (Reserve before each row). A coder
-// works on a copy of the writer held in locals and hands it back, so the
-// accumulator stays in registers while bytes are stored.
+// Bits gathered most significant first in a 64-bit accumulator and
+// stored eight bytes at a time after every code, of which the whole bytes
+// count: no branch on when to store, whose pattern would follow the
+// page's. The output grows ahead of the codes (Reserve before each row).
+// A coder works on a copy of the writer held in locals and hands it back,
+// so the accumulator stays in registers while bytes are stored.
 class BitWriter {
  public:
   explicit BitWriter(std::vector<unsigned char>* out) : out_(out), pos_(out->size()) {}
 
   void Put(Code c) { Put(c.bits, c.length); }
-  // Up to 32 bits.
+  // 1 to 24 bits.
   void Put(uint32_t bits, int length) {
-    acc_ = (acc_ << length) | bits;
+    acc_ |= uint64_t{bits} << (64 - count_ - length);
     count_ += length;
-    if (count_ >= 32) {
-      count_ -= 32;
-      const uint32_t v = static_cast<uint32_t>(acc_ >> count_);
-      unsigned char* p = buf_ + pos_;
-      p[0] = static_cast<unsigned char>(v >> 24);
-      p[1] = static_cast<unsigned char>(v >> 16);
-      p[2] = static_cast<unsigned char>(v >> 8);
-      p[3] = static_cast<unsigned char>(v);
-      pos_ += 4;
-    }
+    uint64_t be = acc_;
+    if constexpr (std::endian::native == std::endian::little) be = __builtin_bswap64(be);
+    std::memcpy(buf_ + pos_, &be, 8);
+    pos_ += static_cast<size_t>(count_ >> 3);
+    acc_ <<= count_ & ~7;
+    count_ &= 7;
   }
   // n one bits: n vertical-mode V0 codes.
   void PutOnes(int n) {
@@ -133,19 +132,18 @@ class BitWriter {
   }
   // Room for at least n more bytes.
   void Reserve(size_t n) {
-    if (out_->size() < pos_ + n + 8) out_->resize(std::max(out_->size() * 2, pos_ + n + 8));
+    if (out_->size() < pos_ + n + 16) out_->resize(std::max(out_->size() * 2, pos_ + n + 16));
     buf_ = out_->data();
   }
   // Zero bits so that an n-bit code put next ends on a byte boundary.
-  void AlignFor(int n) { Put(0, (8 - (count_ + n) % 8) % 8); }
+  void AlignFor(int n) {
+    const int pad = (8 - (count_ + n) % 8) % 8;
+    if (pad > 0) Put(0, pad);
+  }
   // Pads to a byte and gives the output its final length.
   void Finish() {
-    Put(0, (8 - count_ % 8) % 8);
-    Reserve(8);
-    while (count_ >= 8) {
-      count_ -= 8;
-      buf_[pos_++] = static_cast<unsigned char>(acc_ >> count_);
-    }
+    Reserve(16);
+    if (count_ > 0) Put(0, 8 - count_);
     out_->resize(pos_);
   }
 
@@ -153,8 +151,8 @@ class BitWriter {
   std::vector<unsigned char>* out_;
   unsigned char* buf_ = nullptr;
   size_t pos_;
-  uint64_t acc_ = 0;
-  int count_ = 0;
+  uint64_t acc_ = 0;  // the pending bits from the top
+  int count_ = 0;     // pending bits, 0 to 7 between codes
 };
 
 // Bytes a row's codes can take at most: every change coded horizontally
@@ -194,15 +192,18 @@ FaxPage PadRows(const FaxPage& page) {
   return padded;
 }
 
+// A pixel position in a row; rows are at most 65535 pixels wide.
+using Position = uint16_t;
+
 // The changes inside one byte, for each colour of the pixel before it:
 // how many, and their bit positions from the top bit.
 struct ByteChanges {
-  std::array<int32_t, 8> at{};
-  int32_t count = 0;
+  std::array<Position, 8> at{};
+  int count = 0;
 };
 
 // Eight positions added to and stored at once (GCC and Clang vectors).
-typedef int32_t EightInts __attribute__((vector_size(32)));
+typedef Position EightPositions __attribute__((vector_size(16)));
 
 constexpr std::array<ByteChanges, 512> MakeByteChanges() {
   std::array<ByteChanges, 512> t{};
@@ -212,7 +213,7 @@ constexpr std::array<ByteChanges, 512> MakeByteChanges() {
       int prev = before;
       for (int k = 0; k < 8; ++k) {
         const int bit = (b >> (7 - k)) & 1;
-        if (bit != prev) c.at[static_cast<size_t>(c.count++)] = k;
+        if (bit != prev) c.at[static_cast<size_t>(c.count++)] = static_cast<Position>(k);
         prev = bit;
       }
     }
@@ -231,7 +232,7 @@ constexpr int kChangeSlack = 16;
 // without the end marks. Eight bytes of the run's colour are stepped over
 // at once; any other byte gives its changes from a table, all eight
 // positions stored and only its count of them kept, without a branch.
-int ChangingElements(const unsigned char* row, int width, int* changes) {
+int ChangingElements(const unsigned char* row, int width, Position* changes) {
   const int bytes = (width + 7) / 8;
   int n = 0;
   unsigned before = 0;  // colour of the last pixel seen
@@ -249,15 +250,15 @@ int ChangingElements(const unsigned char* row, int width, int* changes) {
     for (; i < end; ++i) {
       const unsigned b = row[i];
       const ByteChanges& c = kByteChanges[before * 256 + b];
-      EightInts at;
+      EightPositions at;
       std::memcpy(&at, c.at.data(), sizeof at);
-      at += i * 8;
+      at += static_cast<Position>(i * 8);
       std::memcpy(changes + n, &at, sizeof at);
       n += c.count;
       before = b & 1;
     }
   }
-  changes[n] = changes[n + 1] = changes[n + 2] = changes[n + 3] = width;
+  changes[n] = changes[n + 1] = changes[n + 2] = changes[n + 3] = static_cast<Position>(width);
   return n;
 }
 
@@ -266,11 +267,11 @@ int ChangingElements(const unsigned char* row, int width, int* changes) {
 // (the next change after a vertical mode, the one after a2 after a
 // horizontal one, unchanged after a pass); b1 keeps the parity of a0's
 // colour (changes at even indexes turn black) and so moves by two.
-void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
+void Encode2DRow(BitWriter* writer, const Position* cur, const Position* ref, int width) {
   BitWriter w = *writer;
   int a0 = -1;
   int colour = 0;      // of a0: 0 white, 1 black
-  const int* pa = cur;  // a1
+  const Position* pa = cur;  // a1
   int j = 0;            // b1 = ref[j], j's parity the colour's
   for (;;) {
     while (ref[j] <= a0) j += 2;
@@ -292,7 +293,7 @@ void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
       colour ^= 1;
       // The first change of the new parity after a1: the one before b1
       // when it lies past a1, else the one after.
-      j = (j > 0 && ref[j - 1] > a1) ? j - 1 : j + 1;
+      j = ref[j - 1] > a1 ? j - 1 : j + 1;  // ref[-1] is 0
       continue;
     }
     const int a2 = pa[1];
@@ -306,16 +307,17 @@ void Encode2DRow(BitWriter* writer, const int* cur, const int* ref, int width) {
   *writer = w;
 }
 
-}  // namespace
-
-void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
-  if (page.width % 8 != 0) return EncodeG4(PadRows(page), out);
+// The coders proper: every row's pixels past its end continue its last.
+void EncodeG4Padded(const FaxPage& page, std::vector<unsigned char>* out) {
   const int width = page.width;
   const size_t row_bytes = static_cast<size_t>(page.row_bytes());
-  std::vector<int> a(static_cast<size_t>(width) + kChangeSlack), b(static_cast<size_t>(width) + kChangeSlack);
-  int* cur = a.data();
-  int* ref = b.data();
-  ref[0] = ref[1] = ref[2] = ref[3] = width;
+  // Each list has a 0 before its first change, so that the change before
+  // b1 can be looked at without a test.
+  std::vector<Position> a(static_cast<size_t>(width) + kChangeSlack + 1),
+      b(static_cast<size_t>(width) + kChangeSlack + 1);
+  Position* cur = a.data() + 1;
+  Position* ref = b.data() + 1;
+  ref[0] = ref[1] = ref[2] = ref[3] = static_cast<Position>(width);
   int ref_changes = 0;
   const unsigned char* above = nullptr;
   BitWriter w(out);
@@ -340,10 +342,9 @@ void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
   w.Finish();
 }
 
-void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
-  if (page.width % 8 != 0) return EncodeG3(PadRows(page), out);
+void EncodeG3Padded(const FaxPage& page, std::vector<unsigned char>* out) {
   const int width = page.width;
-  std::vector<int> changes(static_cast<size_t>(width) + kChangeSlack);
+  std::vector<Position> changes(static_cast<size_t>(width) + kChangeSlack);
   BitWriter w(out);
   for (int y = 0; y < page.height; ++y) {
     w.Reserve(RowCodeBound(width));
@@ -360,6 +361,18 @@ void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
     }
   }
   w.Finish();
+}
+
+}  // namespace
+
+void EncodeG4(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG4Padded(PadRows(page), out);
+  EncodeG4Padded(page, out);
+}
+
+void EncodeG3(const FaxPage& page, std::vector<unsigned char>* out) {
+  if (page.width % 8 != 0) return EncodeG3Padded(PadRows(page), out);
+  EncodeG3Padded(page, out);
 }
 
 }  // namespace faxgate::boards

@@ -3,7 +3,8 @@
 //
 // Rows are those of FaxPage: one bit a pixel, the leftmost in the top bit,
 // 1 = black. The codes come out as a TIFF or PDF wants them: the first bit
-// of the stream in the top bit of the first byte (fill order 1).
+// of the stream in the top bit of the first byte (fill order 1). A page
+// is 1 to 65535 pixels wide (the writers check).
 #ifndef FAXGATE_BOARDS_PAGES_CCITT_CODEC_H_
 #define FAXGATE_BOARDS_PAGES_CCITT_CODEC_H_
 

@@ -92,8 +92,9 @@ struct TextLayout {
 // - Code page 437: box-drawing and accented characters are drawn as the
 //   font's glyphs for them; NUL and other control characters draw nothing.
 // - Lines end at LF, CR LF or a lone CR; Ctrl-Z ends the text.
-// - A form feed starts a new page (a form feed at the very end of the text
-//   makes no empty page); a page also ends after lines_per_page lines.
+// - A form feed starts a new page; one at the very start or the very end
+//   of the text makes no white page, two in a row leave one. A page also
+//   ends after lines_per_page lines.
 // - Tabs expand to the next multiple of 8 columns.
 // - A line longer than the columns of a page (80 at 6 lines an inch, 96 at
 //   8) wraps onto the next line, as a typewriter-like fax program does:
@@ -108,6 +109,15 @@ struct TextLayout {
 //   that cannot be read fails the whole document.
 // - Empty text still gives one white page.
 Result RenderText(std::string_view text, const TextLayout& layout, std::vector<FaxPage>* pages);
+
+// A page handed on as soon as it is complete. The sink may take the page
+// (move from it) or leave it, whose memory then serves the next page;
+// an error it returns stops the work and is returned.
+using PageSink = std::function<Result(FaxPage& page)>;
+
+// RenderText, handing each page to `page_done` instead of keeping them
+// all: a long text then needs the memory of one page at a time.
+Result RenderTextPages(std::string_view text, const TextLayout& layout, const PageSink& page_done);
 
 // Reads a host file of the given kind into pages, appended to *pages
 // (nothing is appended on failure). Text uses the layout; every other kind

@@ -38,9 +38,14 @@ tmsize_t MemRead(thandle_t h, void* buf, tmsize_t size) {
 tmsize_t MemWrite(thandle_t h, void* buf, tmsize_t size) {
   auto* f = static_cast<MemoryFile*>(h);
   if (size <= 0) return 0;
+  const auto* p = static_cast<const unsigned char*>(buf);
   const uint64_t end = f->pos + static_cast<uint64_t>(size);
-  if (end > f->bytes.size()) f->bytes.resize(end);
-  std::memcpy(f->bytes.data() + f->pos, buf, static_cast<size_t>(size));
+  if (f->pos == f->bytes.size()) {
+    f->bytes.insert(f->bytes.end(), p, p + size);  // the usual case: appending
+  } else {
+    if (end > f->bytes.size()) f->bytes.resize(end);
+    std::memcpy(f->bytes.data() + f->pos, p, static_cast<size_t>(size));
+  }
   f->pos = end;
   return size;
 }
@@ -160,10 +165,11 @@ Result ReadDirectory(TIFF* t, std::string_view name, const MemoryFile& f, Resolu
   return bilevel ? ReadBilevel(t, name, f, width, page) : ReadAnyImage(t, name, f, width, page);
 }
 
-void SetPageTags(TIFF* t, const FaxPage& page, FaxCoding coding, int number, int count) {
+void SetPageTags(TIFF* t, int width, int height, Resolution resolution, FaxCoding coding, int number,
+                 int count) {
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(t, TIFFTAG_COMPRESSION,
@@ -177,9 +183,9 @@ void SetPageTags(TIFF* t, const FaxPage& page, FaxCoding coding, int number, int
   TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
-  TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(LinesPerInch(page.resolution)));
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(LinesPerInch(resolution)));
   TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(page.height));
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
   TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number), static_cast<uint16_t>(count));
   TIFFSetField(t, TIFFTAG_SOFTWARE, "faxgate");
 }
@@ -212,33 +218,52 @@ Result ReadFaxTiff(const std::string& host_path, std::vector<FaxPage>* pages) {
   return ReadTiffBytes(AsBytes(bytes), host_path, Resolution::kStandard, pages);
 }
 
-Result WriteFaxTiff(const std::string& host_path, std::span<const FaxPage> pages, FaxCoding coding) {
-  if (pages.empty()) return Result::Error(kPagesWriteFailed, host_path + ": no pages to write");
+FaxTiffWriter::FaxTiffWriter(std::string host_path, FaxCoding coding)
+    : host_path_(std::move(host_path)), coding_(coding) {}
+
+Result FaxTiffWriter::Add(const FaxPage& page) {
+  if (page.width != kFaxWidth || page.height <= 0 || page.height > kMaxPageRows)
+    return Result::Error(kPagesWriteFailed, host_path_ + ": page " + std::to_string(pages_.size() + 1) +
+                                                " is not a 1728-pixel fax page");
+  if (pages_.size() >= 65535)
+    return Result::Error(kPagesWriteFailed, host_path_ + ": too many pages for one file");
+  scratch_.clear();
+  if (coding_ == FaxCoding::kG4)
+    EncodeG4(page, &scratch_);
+  else
+    EncodeG3(page, &scratch_);
+  pages_.push_back(CodedPage{page.height, page.resolution, scratch_});
+  return Result::Ok();
+}
+
+Result FaxTiffWriter::Finish() {
+  if (pages_.empty()) return Result::Error(kPagesWriteFailed, host_path_ + ": no pages to write");
+  size_t total = 0;
+  for (const auto& p : pages_) total += p.codes.size();
   MemoryFile f;
+  f.bytes.reserve(total + 512 * pages_.size() + 1024);
   {
     TiffHandle t = OpenMemory(&f, "w");
-    if (!t) return Result::Error(kPagesWriteFailed, host_path + ": " + f.error);
-    std::vector<unsigned char> codes;
-    const int count = static_cast<int>(pages.size());
+    if (!t) return Result::Error(kPagesWriteFailed, host_path_ + ": " + f.error);
+    const int count = static_cast<int>(pages_.size());
     for (int k = 0; k < count; ++k) {
-      const FaxPage& page = pages[static_cast<size_t>(k)];
-      if (page.width != kFaxWidth || page.height <= 0)
-        return Result::Error(kPagesWriteFailed, host_path + ": page " + std::to_string(k + 1) +
-                                                    " is not a 1728-pixel fax page");
-      SetPageTags(t.get(), page, coding, k, count);
-      codes.clear();
-      if (coding == FaxCoding::kG4)
-        EncodeG4(page, &codes);
-      else
-        EncodeG3(page, &codes);
-      if (TIFFWriteRawStrip(t.get(), 0, codes.data(), static_cast<tmsize_t>(codes.size())) < 0 ||
+      CodedPage& p = pages_[static_cast<size_t>(k)];
+      SetPageTags(t.get(), kFaxWidth, p.height, p.resolution, coding_, k, count);
+      if (TIFFWriteRawStrip(t.get(), 0, p.codes.data(), static_cast<tmsize_t>(p.codes.size())) < 0 ||
           !TIFFWriteDirectory(t.get()))
-        return Result::Error(kPagesWriteFailed, host_path + ": " + f.error);
+        return Result::Error(kPagesWriteFailed, host_path_ + ": " + f.error);
     }
   }
-  if (!f.error.empty()) return Result::Error(kPagesWriteFailed, host_path + ": " + f.error);
-  return WriteWholeFile(host_path, std::string_view(reinterpret_cast<const char*>(f.bytes.data()),
-                                                    f.bytes.size()));
+  if (!f.error.empty()) return Result::Error(kPagesWriteFailed, host_path_ + ": " + f.error);
+  return WriteWholeFile(host_path_, std::string_view(reinterpret_cast<const char*>(f.bytes.data()),
+                                                     f.bytes.size()));
+}
+
+Result WriteFaxTiff(const std::string& host_path, std::span<const FaxPage> pages, FaxCoding coding) {
+  FaxTiffWriter writer(host_path, coding);
+  for (const FaxPage& page : pages)
+    if (Result r = writer.Add(page); !r) return r;
+  return writer.Finish();
 }
 
 }  // namespace faxgate::boards

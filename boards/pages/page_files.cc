@@ -34,7 +34,7 @@ flipset::pixmap FaxRows(FaxPage* page) {
 }
 
 Result CheckPage(const std::string& host_path, const FaxPage& page) {
-  if (page.height <= 0 || page.height > kMaxPageRows || page.width <= 0)
+  if (page.height <= 0 || page.height > kMaxPageRows || page.width <= 0 || page.width > kMaxImageWidth)
     return Result::Error(kPagesWriteFailed, host_path + ": a page of " + std::to_string(page.width) +
                                                 " x " + std::to_string(page.height) +
                                                 " pixels cannot be written");

@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boards/pages/fax_page.h"
@@ -27,6 +28,30 @@ enum class FaxCoding {
 // resolution says, the page number tags set. Pages must be 1728 wide
 // (FitToFaxWidth makes them so); the codes are our own, written raw.
 Result WriteFaxTiff(const std::string& host_path, std::span<const FaxPage> pages, FaxCoding coding);
+
+// A fax TIFF file made page by page, for pages that come one at a time
+// (RenderTextPages): each page is coded as it is added and only its codes
+// are kept; Finish writes the file as WriteFaxTiff does.
+class FaxTiffWriter {
+ public:
+  FaxTiffWriter(std::string host_path, FaxCoding coding);
+
+  // Codes a 1728-pixel page; an error names the page.
+  Result Add(const FaxPage& page);
+  // Writes the file of the pages added; an error when there are none.
+  Result Finish();
+
+ private:
+  struct CodedPage {
+    int height = 0;
+    Resolution resolution = Resolution::kStandard;
+    std::vector<unsigned char> codes;
+  };
+  std::string host_path_;
+  FaxCoding coding_;
+  std::vector<CodedPage> pages_;
+  std::vector<unsigned char> scratch_;  // the codes of the page being added
+};
 
 // Reads every directory of a TIFF file (any compression libtiff decodes,
 // bilevel or not) as pages, appended to *pages, with the placing rules of

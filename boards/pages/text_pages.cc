@@ -147,11 +147,12 @@ Result GetGlyphSet(const std::string& font, int lines_per_inch, Resolution res,
 }
 
 // Lays text out line by line onto pages that are made when something is
-// first put on them.
+// first put on them, and hands each page on as soon as it is complete. The
+// page's memory then serves the next page, unless the sink took it.
 class Typesetter {
  public:
-  Typesetter(const GlyphSet& glyphs, const TextLayout& layout, std::vector<FaxPage>* pages)
-      : g_(glyphs), layout_(layout), pages_(pages) {
+  Typesetter(const GlyphSet& glyphs, const TextLayout& layout, const PageSink& sink)
+      : g_(glyphs), layout_(layout), sink_(sink) {
     sheet_rows_ = layout.resolution == Resolution::kFine ? kFineSheetRows : kStandardSheetRows;
     const int text_rows = static_cast<int>(layout.lines_per_page * g_.pitch + 0.5);
     if (layout.lines_per_page > 0) {
@@ -178,6 +179,8 @@ class Typesetter {
   }
 
   void FormFeed() {
+    // One at the very start, before anything, makes no white page.
+    if (made_ == 0 && !open_) return;
     if (!open_) OpenPage();
     ClosePage();
     line_ = 0;
@@ -196,7 +199,7 @@ class Typesetter {
       Place();
       y = LineTop(0);
     }
-    FaxPage& page = pages_->back();
+    FaxPage& page = page_;
     const int rows = layout_.lines_per_page > 0 ? std::min(image.height, page_rows_ - y) : image.height;
     Grow(y + rows);
     const size_t bytes = static_cast<size_t>(std::min(image.row_bytes(), page.row_bytes()));
@@ -212,6 +215,9 @@ class Typesetter {
       ClosePage();
     }
   }
+
+  // The sink's error, or too many pages: the text is not typeset further.
+  const Result& status() const { return status_; }
 
  private:
   int LineTop(int line) const { return top_ + static_cast<int>(line * g_.pitch + 0.5); }
@@ -232,20 +238,31 @@ class Typesetter {
   }
 
   void OpenPage() {
-    pages_->push_back(FaxPage::White(kFaxWidth, page_rows_, layout_.resolution));
+    const size_t bytes = static_cast<size_t>(kFaxWidth / 8) * static_cast<size_t>(page_rows_);
+    page_.width = kFaxWidth;
+    page_.height = page_rows_;
+    page_.resolution = layout_.resolution;
+    page_.bits.assign(bytes, 0);
     open_ = true;
     ++made_;
   }
 
   // A page holds at least one line, also when nothing was put on it.
   void ClosePage() {
-    if (pages_->back().height == 0) Grow(LineTop(1));
+    if (page_.height == 0) Grow(LineTop(1));
     open_ = false;
+    if (!status_.ok()) return;
+    if (made_ > kMaxDocumentPages) {
+      status_ = Result::Error(kPagesTooLarge,
+                              "text of more than " + std::to_string(kMaxDocumentPages) + " pages");
+      return;
+    }
+    status_ = sink_(page_);
   }
 
   // An endless page (no lines per page) grows to hold what is put on it.
   void Grow(int rows) {
-    FaxPage& page = pages_->back();
+    FaxPage& page = page_;
     if (rows <= page.height) return;
     page.height = rows;
     page.bits.resize(static_cast<size_t>(page.row_bytes()) * static_cast<size_t>(rows), 0);
@@ -253,7 +270,7 @@ class Typesetter {
 
   void Draw(const Glyph& glyph) {
     Place();
-    FaxPage& page = pages_->back();
+    FaxPage& page = page_;
     const int baseline = LineTop(line_) + g_.ascent;
     if (layout_.lines_per_page == 0) Grow(LineTop(line_ + 1));
     const int x = kLeftMargin + column_ * g_.cell + glyph.left;
@@ -261,28 +278,36 @@ class Typesetter {
     const int row_bytes = page.row_bytes();
     const int shift = x & 7;
     const int byte = x >> 3;
-    for (size_t r = 0; r < glyph.rows.size(); ++r) {
-      const int y = baseline - glyph.top + static_cast<int>(r);
-      if (y < 0 || y >= page.height || glyph.rows[r] == 0) continue;
-      unsigned char* row = page.row(y);
-      // A glyph row is at most 56 pixels wide here (cells of 20), so after
-      // the shift it fits the eight bytes from x's byte.
-      const uint64_t bits = glyph.rows[r] >> shift;
-      if (byte + 8 <= row_bytes) {
+    const int top = baseline - glyph.top;
+    const int first = std::max(0, -top);
+    const int last = std::min(static_cast<int>(glyph.rows.size()), page.height - top);
+    if (first >= last) return;
+    unsigned char* p = page.row(top + first) + byte;
+    // A glyph row is at most 56 pixels wide (cells of 20), so after the
+    // shift it fits the eight bytes from x's byte.
+    if (byte + 8 <= row_bytes) {
+      for (int r = first; r < last; ++r, p += row_bytes) {
+        uint64_t bits = glyph.rows[static_cast<size_t>(r)] >> shift;
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
         uint64_t word;
-        std::memcpy(&word, row + byte, 8);
-        word |= std::endian::native == std::endian::little ? __builtin_bswap64(bits) : bits;
-        std::memcpy(row + byte, &word, 8);
-      } else {
-        for (int k = 0; byte + k < row_bytes && k < 8; ++k)
-          row[byte + k] = static_cast<unsigned char>(row[byte + k] | (bits >> (56 - 8 * k)));
+        std::memcpy(&word, p, 8);
+        word |= bits;
+        std::memcpy(p, &word, 8);
       }
+      return;
+    }
+    for (int r = first; r < last; ++r, p += row_bytes) {
+      const uint64_t bits = glyph.rows[static_cast<size_t>(r)] >> shift;
+      for (int k = 0; byte + k < row_bytes && k < 8; ++k)
+        p[k] = static_cast<unsigned char>(p[k] | (bits >> (56 - 8 * k)));
     }
   }
 
   const GlyphSet& g_;
   const TextLayout& layout_;
-  std::vector<FaxPage>* pages_;
+  const PageSink& sink_;
+  FaxPage page_;  // the open page
+  Result status_;
   int sheet_rows_ = 0;
   int page_rows_ = 0;  // 0: the page grows with its text
   int top_ = 0;
@@ -310,7 +335,7 @@ Result ReferencedImage(std::string_view reference, const TextLayout& layout, Fax
 
 }  // namespace
 
-Result RenderText(std::string_view text, const TextLayout& layout, std::vector<FaxPage>* pages) {
+Result RenderTextPages(std::string_view text, const TextLayout& layout, const PageSink& page_done) {
   std::shared_ptr<const GlyphSet> glyphs;
   const std::string font = layout.font_path.empty() ? std::string(FAXGATE_TEXT_FONT) : layout.font_path;
   const int lpi = layout.lines_per_inch >= 8 ? 8 : 6;
@@ -320,9 +345,8 @@ Result RenderText(std::string_view text, const TextLayout& layout, std::vector<F
                                             std::to_string(layout.lines_per_page) + " lines");
   TextLayout fixed = layout;
   fixed.lines_per_inch = lpi;
-  std::vector<FaxPage> made;
-  Typesetter ts(*glyphs, fixed, &made);
-  for (size_t i = 0; i < text.size(); ++i) {
+  Typesetter ts(*glyphs, fixed, page_done);
+  for (size_t i = 0; i < text.size() && ts.status().ok(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0x1A) break;
     if (c == '\n') {
@@ -348,11 +372,18 @@ Result RenderText(std::string_view text, const TextLayout& layout, std::vector<F
     } else {
       ts.Char(c);
     }
-    if (made.size() > static_cast<size_t>(kMaxDocumentPages))
-      return Result::Error(kPagesTooLarge, "text of more than " + std::to_string(kMaxDocumentPages) +
-                                               " pages");
   }
-  ts.Finish();
+  if (ts.status().ok()) ts.Finish();
+  return ts.status();
+}
+
+Result RenderText(std::string_view text, const TextLayout& layout, std::vector<FaxPage>* pages) {
+  std::vector<FaxPage> made;
+  Result r = RenderTextPages(text, layout, [&made](FaxPage& page) {
+    made.push_back(std::move(page));
+    return Result::Ok();
+  });
+  if (!r) return r;
   for (auto& p : made) pages->push_back(std::move(p));
   return Result::Ok();
 }

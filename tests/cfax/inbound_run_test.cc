@@ -330,6 +330,10 @@ TEST_F(InboundRunTest, ACutRecordAtTheEndOfTheLogIsNamed) {
   EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1  document totaling 1 page routed")));
   EXPECT_TRUE(site_.site().Exists("CFAX/CUT.001"));
   EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
+  // The cut part is kept for the administrator, under a name no pass reads.
+  EXPECT_EQ(site_.site().ReadFile("CFAX/BADREC.001"), cut);
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Damaged receive record kept as \\CFAX\\BADREC.001, its pages "
+                                                     "left in place")));
 }
 
 TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {

@@ -347,6 +347,35 @@ TEST_F(OutboundRunTest, JobErrorsRejectWithoutSending) {
   }
 }
 
+TEST_F(OutboundRunTest, JobWithoutAnyPageIsAJobError) {
+  const struct {
+    const char* what;
+    const char* files;
+  } cases[] = {
+      {"no attachment", ""},
+      {"a file set without its pages", "DOCS\\SET.001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CfaxSite site;
+    site.site().MakeDir("KVS/DOCS");
+    OutItem o;
+    o.files = c.files;
+    site.WriteOutList({MakeItem(o)});
+    RunResult r = site.Run("mailhub-cfax", {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ListItem item = site.OutList()[0];
+    EXPECT_EQ(item.status(), faxgate::kStatusRejected);
+    EXPECT_EQ(item.attempts_left(), 0);
+    EXPECT_EQ(item.notice_text(), "No pages to send in your message");
+    EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "No pages to send in fax from (Anna Berg) ANNA@HQ to Hans Muster.\n")))
+        << r.out;
+    EXPECT_TRUE(site.Starts("CFAXSEND").empty());
+    EXPECT_TRUE(site.Files("KVS/OUTGOING").empty());
+    EXPECT_FALSE(site.site().Exists("KVS/LOG/TRACE.LOG"));
+  }
+}
+
 TEST_F(OutboundRunTest, CoverPageThatCannotBeFittedIsErrorFifty) {
   site_.ConverterPages("g", {PageBytes(Lines(10, 'b'), 1)});
   OutItem o;
@@ -459,11 +488,12 @@ TEST_F(OutboundRunTest, FullDiskUnderTheNewOutlistStopsTheSending) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);
     CfaxSite site;
+    site.site().WriteFile("KVS/SET/FAX.001", PageBytes(Lines(1, 'b')));
     std::vector<ListItem> items;
     for (int16_t i = 1; i <= 3; ++i) {
       OutItem o;
       o.number = i;
-      o.files = "";
+      o.files = "SET\\FAX.001";
       items.push_back(MakeItem(o));
     }
     site.WriteOutList(items);
@@ -484,11 +514,12 @@ TEST_F(OutboundRunTest, FullDiskUnderTheNewOutlistStopsTheSending) {
 }
 
 TEST_F(OutboundRunTest, ItemsKeepTheirOrderAndCount) {
+  site_.site().WriteFile("KVS/SET/FAX.001", PageBytes(Lines(1, 'b')));
   std::vector<ListItem> items;
   for (int16_t i = 1; i <= 4; ++i) {
     OutItem o;
     o.number = i;
-    o.files = "";
+    o.files = "SET\\FAX.001";
     o.status = i % 2 ? faxgate::kStatusPending : faxgate::kStatusSent;
     items.push_back(MakeItem(o));
   }

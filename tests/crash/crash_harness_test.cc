@@ -30,9 +30,14 @@ void Report(const char* board, long calls, long writes, const HarnessTally& tall
   for (const std::string& f : tally.failures) ADD_FAILURE() << f;
 }
 
-// A pass killed at one of its calls ends by the signal (the shell's 137).
+// A pass killed at one of its calls ends by the signal (the shell's 137);
+// one that only meets a failing write ends by itself.
 void ExpectKilled(const Trial& t, const RunResult& r) {
-  if (t.crash_at) EXPECT_EQ(r.status, 128 + 9) << t.Name();
+  if (t.crash_at) {
+    EXPECT_EQ(r.status, 128 + 9) << t.Name();
+  } else {
+    EXPECT_NE(r.status, 128 + 9) << t.Name() << ": the pass did not end";
+  }
 }
 
 std::map<std::string, std::string> Attachments(const PassSite& site, const std::vector<ListItem>& items) {

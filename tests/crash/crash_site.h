@@ -47,9 +47,15 @@ inline std::vector<long> Points(long n, long sample) {
   return points;
 }
 
+// The longest a trial's pass may take.
+inline constexpr int kTrialSeconds = 60;
+
 // The shell words that run a program under the shim.
 inline std::string ShimPrefix(const Trial& t, const std::string& report = "") {
-  std::string p = "LD_PRELOAD=" + std::string(FAXGATE_CRASH_SHIM) + " ";
+  // A pass that hangs ends with the signal's status too, which a trial
+  // without a kill counts as a failure.
+  std::string p = "timeout --foreground -s KILL " + std::to_string(kTrialSeconds) + " env LD_PRELOAD=" +
+                  std::string(FAXGATE_CRASH_SHIM) + " ";
   if (t.crash_at) p += "FAXGATE_CRASH_AT=" + std::to_string(t.crash_at) + " ";
   if (t.fault_at) {
     p += "FAXGATE_FAULT_AT=" + std::to_string(t.fault_at) + " FAXGATE_FAULT_ERRNO=" + std::to_string(t.fault_errno) +

@@ -290,7 +290,8 @@ TEST_F(CfaxFileTest, PageDataCases) {
       {"end mark of five", {0x69, 0x01, 0x5B, 0x01, 0x69, 0x69, 0x69, 0x69, 0x69}, {black}},
       {"no end mark", {0x69, 0x01, 0x5B, 0x01, 0x69, 0x01, 0x41, 0x69}, {black, black64}},
       {"cut end mark", {0x69, 0x01, 0x5B, 0x01, 0x69, 0x69, 0x69}, {black}},
-      {"last line without its 0x69", {0x69, 0x01, 0x5B, 0x01, 0x69, 0x01, 0x41}, {black, black64}},
+      {"last line without its 0x69", {0x69, 0x01, 0x5B, 0x01, 0x69, 0x01, 0x41}, {black}},
+      {"white line taken without a 0x69 after it", {0x69, 0x01, 0x5B, 0x01, 0x69, 0x7F}, {black, white}},
       {"stray markers stepped over", {0x69, 0x01, 0x41, 0x69, 0x69, 0x69, 0x01, 0x5B, 0x01, 0x69},
        {black64, black}},
       {"0x00 code: rest of the line white", {0x69, 0x01, 0x41, 0x00, 0x5A, 0x01, 0x69}, {black64}},
@@ -315,8 +316,9 @@ TEST_F(CfaxFileTest, PageDataCases) {
 }
 
 // Every length of a page file cut short: it opens from 100 bytes on, and
-// gives exactly the lines whose first byte it still holds, all but the last
-// whole and that one decoded as far as its codes go.
+// gives exactly the coded lines whose closing 0x69 it still holds and the
+// white lines whose byte it holds, each whole; a line cut inside its codes
+// is not returned.
 TEST_F(CfaxFileTest, TruncatedAtEveryLength) {
   std::vector<Row> rows = TextRows(12, 9);
   rows[3] = Row(kFaxLineBytes, 0);
@@ -325,14 +327,14 @@ TEST_F(CfaxFileTest, TruncatedAtEveryLength) {
   page.insert(page.end() - 5, {0x7F, 0x7F});
   rows.push_back(Row(kFaxLineBytes, 0));
   rows.push_back(Row(kFaxLineBytes, 0));
-  std::vector<size_t> starts;  // offset of each line's first byte
+  std::vector<size_t> last_bytes;  // a coded line's closing 0x69, a white line's 0x7F
   size_t pos = kCfxHeadSize + 1;
   for (size_t k = 0; k + 2 < rows.size(); ++k) {
-    starts.push_back(pos);
-    pos += Codes(rows[k]).size() + 1;
+    pos += Codes(rows[k]).size();
+    last_bytes.push_back(pos++);
   }
-  starts.push_back(pos);
-  starts.push_back(pos + 1);
+  last_bytes.push_back(pos);
+  last_bytes.push_back(pos + 1);
   for (size_t len = 0; len <= page.size(); ++len) {
     site_.WriteFile("KVS/CUT.001", Str(Bytes(page.begin(), page.begin() + len)));
     std::vector<Row> back;
@@ -342,19 +344,9 @@ TEST_F(CfaxFileTest, TruncatedAtEveryLength) {
       continue;
     }
     int expect = 0;
-    while (expect < static_cast<int>(starts.size()) && starts[expect] < len) ++expect;
+    while (expect < static_cast<int>(last_bytes.size()) && last_bytes[expect] < len) ++expect;
     ASSERT_EQ(n, expect) << "cut at " << len;
-    for (int k = 0; k < n; ++k) {
-      size_t end = k + 1 < static_cast<int>(starts.size()) ? starts[k + 1] - 1 : page.size();
-      if (end <= len) {
-        EXPECT_TRUE(back[k] == rows[k]) << "cut at " << len << ", line " << k;
-      } else {
-        Row partial(kFaxLineBytes, 0xFF);
-        Cfax2BMap(partial, std::span<const unsigned char>(page.data() + starts[k], len - starts[k]),
-                  kFaxLinePixels);
-        EXPECT_TRUE(back[k] == partial) << "cut at " << len << ", line " << k;
-      }
-    }
+    for (int k = 0; k < n; ++k) EXPECT_TRUE(back[k] == rows[k]) << "cut at " << len << ", line " << k;
   }
 }
 

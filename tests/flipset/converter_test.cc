@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -508,6 +511,65 @@ TEST_F(ConverterTest, TheAbortKeyEndsTheRunOrLetsItGoOn) {
   }
 }
 
+// A stop signal that comes at the third look at the keyboard (page 2's
+// 29th line), in memory and through the temporary file: DCX to CFAX keeps
+// page 1 and removes page 2; CFAX to DCX leaves no DCX. Both end with 15.
+TEST_F(ConverterTest, StopSignalsEndEitherDirectionWith15AndLeaveNothingHalfMade) {
+  const std::vector<Rows> pages = {TextRows(100, 1), TextRows(100, 2), TextRows(100, 3)};
+  Put("PAGES.DCX", Dcx({PcxPage(pages[0]), PcxPage(pages[1]), PcxPage(pages[2])}));
+  for (int n = 1; n <= 3; ++n)
+    Put(PageFileName("", "", "IN", n), CfaxPage(pages[static_cast<size_t>(n) - 1], kCfxFine));
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool via_temp : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (via_temp ? ", through the temporary file" : ""));
+      SetPageMemoryLimitForTest(via_temp ? 1 : 0);
+      AbortFlag = 0;
+      RemovePages("OUT", 1, 3);
+      int looks = 0;
+      dos::SetKeySourceForTest(dos::KeySource{[&] {
+                                                if (++looks == 3) raise(sig);
+                                                return false;
+                                              },
+                                              [] { return -1; }});
+      std::string shown;
+      EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), kFlipInterrupted);
+      EXPECT_EQ(shown, "");
+      EXPECT_EQ(PageFilesMade(), 1);
+      EXPECT_EQ(CfaxRows("OUT.001"), pages[0]);
+      EXPECT_FALSE(Has("OUT.002"));
+      EXPECT_FALSE(Has("OUT.003"));
+      EXPECT_FALSE(TempLeft());
+
+      AbortFlag = 0;
+      looks = 0;
+      EXPECT_EQ(Run("IN", "OUT.DCX"), kFlipInterrupted);
+      EXPECT_FALSE(Has("OUT.DCX"));
+      EXPECT_FALSE(TempLeft());
+      // The signal's own action is back once the run is over.
+      struct sigaction now = {};
+      ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+      EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+  }
+}
+
+// A stop signal while the prompt waits for a key answers as ESC.
+TEST_F(ConverterTest, AStopSignalDuringThePromptAbortsAsEsc) {
+  Put("PAGES.DCX", ThreePages().Dcx());
+  bool sent = false;
+  dos::SetKeySourceForTest(dos::KeySource{[] { return true; },
+                                          [&] {
+                                            if (!sent) raise(SIGTERM);
+                                            sent = true;
+                                            return -1;
+                                          }});
+  std::string shown;
+  EXPECT_EQ(RunShowing("PAGES.DCX", "OUT", &shown), kFlipInterrupted);
+  EXPECT_EQ(shown, std::string("\r\n") + kPrompt + "\r\n");
+  EXPECT_EQ(PageFilesMade(), 0);
+  EXPECT_FALSE(TempLeft());
+}
+
 TEST_F(ConverterTest, ASetStartsAtPageZeroWhenThereIsOne) {
   struct Case {
     const char* name;
@@ -605,6 +667,9 @@ TEST_F(ConverterTest, DamagedPageFilesConvertAsFarAsTheirCodesGo) {
   Row first_black(kFaxLineBytes, 0);
   first_black[0] = 0x80;
   const Row white(kFaxLineBytes, 0);
+  std::string cut_in_line_26 = "\x69";
+  for (int k = 0; k < 25; ++k) cut_in_line_26 += "\xBF\x5A\x3A\x69";
+  cut_in_line_26 += "\xBF\x5A";
   const Case cases[] = {
       // BF 5A 3A: one black pixel; 0x00 ends a line's codes, the rest white.
       {"0x00 in a line",
@@ -614,7 +679,7 @@ TEST_F(ConverterTest, DamagedPageFilesConvertAsFarAsTheirCodesGo) {
       {"make-up code past the line end",
        std::string("\x69\x7E\x7E\x01\x69\x69\x69\x69\x69\x69", 10),
        {white}},
-      {"no closing 0x69", std::string("\x69\xBF\x5A\x3A", 4), {first_black}},
+      {"last line cut before its closing 0x69", cut_in_line_26, Rows(25, first_black)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

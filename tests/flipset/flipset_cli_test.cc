@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -299,6 +301,116 @@ TEST_F(FlipsetCliTest, EscDuringCfaxToDcxLeavesADcxOfThePagesSoFarAndEndsWith0) 
   EXPECT_EQ(DcxWord(dcx, 0), kDcxMagic);
   EXPECT_EQ(DcxPages("OUT.DCX"), 0);
   EXPECT_FALSE(TempLeft());
+}
+
+// flipset started with no terminal, as RunFlipsetBinary starts it, but left
+// running: the test sends it a signal.
+class BackgroundRun {
+ public:
+  explicit BackgroundRun(const std::vector<std::string>& args) {
+    int pipefd[2];
+    EXPECT_EQ(pipe(pipefd), 0);
+    const std::string bin = Binary();
+    std::vector<char*> argv = Argv(bin, args);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(pipefd[1], 1);
+      close(pipefd[0]);
+      close(pipefd[1]);
+      execv(bin.c_str(), argv.data());
+      _exit(127);
+    }
+    close(pipefd[1]);
+    out_fd_ = pipefd[0];
+  }
+  ~BackgroundRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      ExitStatus(pid_);
+    }
+    if (out_fd_ >= 0) close(out_fd_);
+  }
+  void Signal(int sig) { ASSERT_EQ(kill(pid_, sig), 0); }
+  // Reads the rest of the output and returns the exit status.
+  int Finish() {
+    while (ReadSome(out_fd_, &out_)) {
+    }
+    int status = ExitStatus(pid_);
+    pid_ = -1;
+    return status;
+  }
+  const std::string& out() const { return out_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  std::string out_;
+};
+
+class StopSignalTest : public FlipsetCliTest {
+ protected:
+  // Waits until the run has made the temporary file, that is, while the
+  // large page is being converted; false if it never does.
+  bool AwaitTemp() {
+    for (int tries = 0; tries < kQuietLimitMillis; ++tries) {
+      if (TempLeft()) return true;
+      usleep(1000);
+    }
+    return false;
+  }
+  // A set of 20 pages whose second goes through the temporary file.
+  static std::vector<Rows> LargeSet() {
+    std::vector<Rows> pages;
+    for (int k = 1; k <= 20; ++k) pages.push_back(k == 2 ? RandomRows(20000, 1728, 7) : TextRows(30, k));
+    return pages;
+  }
+};
+
+TEST_F(StopSignalTest, EachStopSignalDuringDcxToCfaxKeepsTheFinishedPagesAndEndsWith220) {
+  const std::vector<Rows> pages = LargeSet();
+  std::vector<std::string> pcx;
+  for (const Rows& p : pages) pcx.push_back(PcxPage(p));
+  ASSERT_GT(pcx[1].size(), kPageMemoryLimit);
+  Put("PAGES.DCX", Dcx(pcx));
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    for (int k = 1; k <= 20; ++k) std::remove(site_.Host("KVS/" + PageFileName("", "", "OUT", k)).c_str());
+    BackgroundRun run({"PAGES.DCX", "OUT"});
+    ASSERT_TRUE(AwaitTemp());
+    run.Signal(sig);
+    EXPECT_EQ(run.Finish(), 220);
+    EXPECT_EQ(run.out(), "\r\nProgram interrupted by user.");
+    EXPECT_FALSE(TempLeft());
+    // The pages finished before the stop are whole; none after them is left.
+    const int made = PageFilesMade("OUT");
+    EXPECT_GE(made, 1);
+    EXPECT_LT(made, 20);
+    for (int k = 1; k <= made; ++k)
+      EXPECT_TRUE(CfaxRows(PageFileName("", "", "OUT", k)) == pages[static_cast<size_t>(k) - 1]) << k;
+    for (int k = made + 1; k <= 20; ++k) EXPECT_FALSE(Has(PageFileName("", "", "OUT", k))) << k;
+  }
+}
+
+TEST_F(StopSignalTest, EachStopSignalDuringCfaxToDcxLeavesNoDcxAndEndsWith220) {
+  const std::vector<Rows> pages = LargeSet();
+  for (int k = 1; k <= 20; ++k)
+    Put(PageFileName("", "", "IN", k), CfaxPage(pages[static_cast<size_t>(k) - 1], kCfxFine));
+  ASSERT_GT(Get("IN.002").size(), kPageMemoryLimit);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    BackgroundRun run({"IN", "OUT.DCX"});
+    ASSERT_TRUE(AwaitTemp());
+    run.Signal(sig);
+    EXPECT_EQ(run.Finish(), 220);
+    EXPECT_EQ(run.out(), "\r\nProgram interrupted by user.");
+    EXPECT_FALSE(TempLeft());
+    EXPECT_FALSE(Has("OUT.DCX"));
+    EXPECT_FALSE(Has("out.dcx"));
+    EXPECT_TRUE(Has("IN.002"));
+  }
 }
 
 }  // namespace

@@ -195,6 +195,16 @@ TEST_F(ConversionTest, FirstFailingDcxPageStopsTheConversion) {
   EXPECT_EQ(g_.CallsOf("FAXC.EXE").size(), 2u);
 }
 
+TEST_F(ConversionTest, DcxWithoutPagesIsAConversionError) {
+  g_.Write("KVS/EMPTY.DCX", Dcx({}));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ConvertAttachment(pass_, "EMPTY.DCX", "OUTGOING\\F010P001.TIF", 0, 1), -1);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(ConsoleLine("MAILHUB", "ERROR: No pages in DCX file EMPTY.DCX")), std::string::npos) << out;
+  EXPECT_TRUE(g_.Calls().empty());
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F010P001.TIF"));
+}
+
 TEST_F(ConversionTest, DcxWithMoreThan48PagesIsReadWhole) {
   std::vector<std::string> pages;
   for (int i = 1; i <= 60; ++i) pages.push_back("page " + std::to_string(i));

@@ -99,7 +99,10 @@ TEST_F(SubmissionTest, ScriptLinesFollowOptionsSwitchesAndSite) {
        "DIAL 0,1", 3},
       {"control characters cannot start a line", "P0", "1\x01" "2", "Jane\r\nDIAL 666\x1b", {}, false,
        {"PRIORITY 0", "STARTTIME 1:00:00 1/1/80", "CSID +41 1 234 56 78", "HEADER 1 Jane  DIAL 666 "},
-       "DIAL 0,1 2", 3},
+       "DIAL 0,12", 3},
+      {"control characters leave the number with the blanks", "P0", "555\r\n12\t34\x01", "Jane Roe", {}, false,
+       {"PRIORITY 0", "STARTTIME 1:00:00 1/1/80", "CSID +41 1 234 56 78", "HEADER 1 Jane Roe"},
+       "DIAL 0,5551234", 3},
       {"board retries", "P0", "1", "Jane Roe", {"/r"}, false,
        {"PRIORITY 0", "STARTTIME 1:00:00 1/1/80", "CSID +41 1 234 56 78", "HEADER 1 Jane Roe"},
        "DIAL 0,1", 1},
@@ -141,16 +144,19 @@ TEST_F(SubmissionTest, DialStringLongerThan21IsRejectedBeforeAnyConversion) {
   too_long.set_text(kFaxNumberField, "1234 5678 9012 3456 789 0");  // "0," and 20 digits
   ListItem just_fits = GammaSite::FaxItem(6, "A.TXT", "P0");
   just_fits.set_text(kFaxNumberField, "1234567890123456789");  // "0," and 19 digits
-  g_.WriteOutList({too_long, just_fits});
+  ListItem fits_without_controls = GammaSite::FaxItem(7, "A.TXT", "P0");
+  fits_without_controls.set_text(kFaxNumberField, "123456789\x01" "0123456789\x7f");  // counted after both steps
+  g_.WriteOutList({too_long, just_fits, fits_without_controls});
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
   std::vector<ListItem> items = g_.OutList();
-  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].status(), kStatusRejected);
   EXPECT_EQ(items[0].attempts_left(), 0);
   EXPECT_EQ(items[0].notice_text(), std::string("Fax number too long") + kContact);
   EXPECT_EQ(items[1].status(), kStatusSubmitted);
-  EXPECT_EQ(g_.CallsOf("GCL.EXE").size(), 1u);
+  EXPECT_EQ(items[2].status(), kStatusSubmitted);
+  EXPECT_EQ(g_.CallsOf("GCL.EXE").size(), 2u);
   EXPECT_TRUE(g_.CallsOf("FAXW.EXE").empty());  // not even the cover of item 5
   EXPECT_FALSE(g_.Exists("KVS/COVER.DOC"));
   EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", "Fax number too long: 0,12345678901234567890")), std::string::npos)

@@ -97,7 +97,7 @@ TEST_F(SiteLockTest, NoGatewayRootIsSaidAndNothingIsMade) {
   ::testing::internal::CaptureStderr();
   Result r = lock.Take("MAILHUB");
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(r.code(), -1);
+  EXPECT_EQ(r.code(), 1);
   EXPECT_NE(err.find("the site lock KVS\\FAXGATE.LCK cannot be made"), std::string::npos) << err;
   EXPECT_FALSE(bare.Exists("KVS"));
 }

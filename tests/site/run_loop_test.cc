@@ -15,6 +15,7 @@
 #include "dos/host_dirs.h"
 #include "dos/host_file.h"
 #include "lib/list_format.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_site.h"
 #include "tools/run_loop.h"
 
@@ -27,11 +28,11 @@ using faxgate::tools::CompareSnapshots;
 using faxgate::tools::DescribeChanges;
 using faxgate::tools::SiteSnapshot;
 
-SiteSnapshot Snapshot(std::vector<std::pair<int, SiteSnapshot::Item>> items, int inbound = 0,
-                      std::vector<std::string> queued = {}) {
+SiteSnapshot Snapshot(std::vector<std::pair<int, SiteSnapshot::Item>> items,
+                      std::vector<std::string> incoming = {}, std::vector<std::string> queued = {}) {
   SiteSnapshot s;
   for (auto& [n, it] : items) s.outbound[n] = it;
-  s.inbound = inbound;
+  s.incoming.insert(incoming.begin(), incoming.end());
   s.queued.insert(queued.begin(), queued.end());
   return s;
 }
@@ -46,16 +47,16 @@ TEST(RunLoopTest, ARoundSaysWhatChanged) {
                                         {3, {kStatusPending, 1}},
                                         {4, {kStatusPending, 3}},
                                         {5, {kStatusSent, 3}}},
-                                       2);
+                                       {"1.DCX", "2.DCX"});
   const SiteSnapshot after = Snapshot({{1, {kStatusSubmitted, 3}},  // submitted
                                        {2, {kStatusSent, 3}},       // sent
                                        {3, {kStatusRejected, 0}},   // rejected, not retried
                                        {4, {kStatusPending, 2}},    // retried
                                        {5, {kStatusSent, 3}},       // unchanged
                                        {6, {kStatusPending, 3}}},   // new
-                                      3);
-  const SiteSnapshot before_print = Snapshot({}, 0, {"A1P001.TIF", "A2P001.TIF"});
-  const SiteSnapshot after_print = Snapshot({}, 0, {"A2P001.TIF", "A3P001.TIF"});
+                                      {"2.DCX", "3.DCX"});  // one came, one was taken away
+  const SiteSnapshot before_print = Snapshot({}, {}, {"A1P001.TIF", "A2P001.TIF"});
+  const SiteSnapshot after_print = Snapshot({}, {}, {"A2P001.TIF", "A3P001.TIF"});
   EXPECT_EQ(DescribeChanges(CompareSnapshots(before, after, before_print, after_print)),
             "1 new, 1 submitted, 1 sent, 1 retried, 1 rejected, 1 received, 1 printed");
   EXPECT_EQ(DescribeChanges(CompareSnapshots(before, before, after_print, after_print)),
@@ -70,6 +71,7 @@ class StandInLoop {
     dos::MakeHostDirectories(bin_);
     EXPECT_EQ(dos::CopyHostFile(std::string(FAXGATE_BIN_DIR) + "/faxgate-run", bin_ + "/faxgate-run"),
               0);
+    site.MakeDir("KVS/SETUP");
     site.WriteFile("GAMMA/GCL.EXE", "#!/bin/sh\nexit 0\n");
     chmod(site.Host("GAMMA/GCL.EXE").c_str(), 0755);
   }
@@ -188,6 +190,14 @@ TEST(RunLoopTest, OnceRunsOneRoundAndReportsAFailedProgram) {
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("run 2:"), std::string::npos);
+
+  // Started in the drive root instead of the gateway root it runs nothing.
+  site.WriteFile("marks", "");
+  auto root = faxgate::testing::RunShellCommand(
+      site, "cd .. && " + faxgate::testing::ShellQuote(site.Host("bin/faxgate-run")) + " --once");
+  EXPECT_EQ(root.status, 2);
+  EXPECT_NE(root.err.find("run faxgate-run in the gateway root"), std::string::npos) << root.err;
+  EXPECT_EQ(site.ReadFile("marks"), "");
 }
 
 }  // namespace

@@ -324,6 +324,15 @@ TEST(WebBrowserTest, AnotherAddressThanLoopbackWantsTheToken) {
   ASSERT_TRUE(outside);
   EXPECT_EQ(outside->status, 404);
 
+  // A token in the address leads back to the page itself, whatever the
+  // path, with the token in a cookie.
+  auto moved = client.Get(std::string("//elsewhere.example/?token=") + kToken);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 303);
+  EXPECT_EQ(moved->get_header_value("Location"), "/");
+  EXPECT_NE(moved->get_header_value("Set-Cookie").find(std::string("faxgate_token=") + kToken),
+            std::string::npos);
+
   // A browser given the token once in the address keeps it in a cookie.
   Browser browser(site);
   ASSERT_EQ(browser.Start(), "");

@@ -171,4 +171,94 @@ TEST_F(FrontDoorTest, TheLockIsWaitedForBeforeGivingUp) {
   EXPECT_FALSE(site_.Exists("KVS/TRANSITLIST"));
 }
 
+// A bare gateway root: each pass and print tool makes the folders it works
+// in and names the setup files it misses, then goes on as before (here: no
+// board programs, status 4).
+TEST_F(FrontDoorTest, ABareSiteGetsItsFoldersAndIsToldOfItsSetup) {
+  const struct {
+    const char* name;
+    const char* tag;
+    std::set<std::string> made;
+    std::vector<std::string> missing;
+  } programs[] = {
+      {"mailhub-gammalink", "MAILHUB",
+       {"KVS/TRANSITLIST", "KVS/OUTGOING", "KVS/INCOMING", "KVS/OUTTRAY", "KVS/LOG"},
+       {"SETUP\\ADM.WDP", "SETUP\\SRV.WDP"}},
+      {"mailhub-cfax", "MAILHUB",
+       {"KVS/TRANSITLIST", "KVS/OUTGOING", "KVS/INCOMING", "KVS/OUTTRAY", "KVS/LOG"},
+       {"SETUP\\ADM.WDP", "SETUP\\SRV.WDP"}},
+      {"outtray", "OUTTRAY", {"KVS/OUTTRAY"}, {"SETUP\\ADM.WDP"}},
+      {"sheetout", "SHEETOUT", {"KVS/OUTTRAY"}, {"SETUP\\ADM.WDP"}},
+  };
+  for (const auto& p : programs) {
+    TempSite site;
+    RunResult r = RunBuiltProgram(site, p.name, {});
+    EXPECT_EQ(r.status, 4) << p.name << ": " << r.err;
+    for (const std::string& folder : p.made) {
+      EXPECT_TRUE(std::filesystem::is_directory(site.Host(folder))) << p.name << " " << folder;
+      const std::string dos_name = folder.substr(4) + "\\";
+      EXPECT_NE(r.err.find(std::string(p.tag) + ": made the missing folder " + dos_name),
+                std::string::npos)
+          << p.name << ": " << r.err;
+    }
+    for (const std::string& file : p.missing) {
+      EXPECT_NE(r.err.find(std::string(p.tag) + ": " + file +
+                           " is missing; write it with faxgate-setup write"),
+                std::string::npos)
+          << p.name << ": " << r.err;
+    }
+    // A second run finds them: nothing more is made or said of folders.
+    RunResult again = RunBuiltProgram(site, p.name, {});
+    EXPECT_EQ(again.err.find("made the missing folder"), std::string::npos) << again.err;
+  }
+}
+
+TEST_F(FrontDoorTest, TheDriveRootIsNotAGatewayRoot) {
+  const char* programs[] = {"mailhub-gammalink", "mailhub-cfax", "outtray", "sheetout"};
+  for (const char* program : programs) {
+    for (bool with_kvs : {false, true}) {
+      TempSite root(false);
+      if (with_kvs) root.MakeDir("KVS");
+      RunResult r = RunBuiltProgram(root, program, {});
+      EXPECT_EQ(r.status, 1) << program;
+      EXPECT_NE(r.err.find("this is the root of drive C:, not the gateway root; run the program "
+                           "in the gateway root KVS"),
+                std::string::npos)
+          << program << ": " << r.err;
+      EXPECT_EQ(Listing(root.root()),
+                with_kvs ? std::set<std::string>{"KVS"} : std::set<std::string>{})
+          << program;
+    }
+  }
+}
+
+// A damaged setup file ends each program with the setup store's code, as
+// it always has, before the watchdog is armed or a list is touched.
+TEST_F(FrontDoorTest, DamagedSetupFilesEndTheProgramsWithTheirCodes) {
+  AlarmWatchdog();
+  const std::string board = "#!/bin/sh\nexit 0\n";
+  for (const char* program : {"GAMMA/GCL.EXE", "GAMMA/FAXC.EXE", "GAMMA/FAXW.EXE",
+                              "GAMMA/GFQFLUSH.EXE", "GAMMA/FAXP.EXE", "CFAX/CFAXSEND.EXE",
+                              "CFAX/CFAXVIEW.EXE", "CFAX/SHEETOUT.EXE", "CFAX/CONVERT.EXE"}) {
+    site_.WriteFile(program, board);
+    std::filesystem::permissions(site_.Host(program), std::filesystem::perms::owner_all);
+  }
+  site_.WriteFile("KVS/SETUP/ADM.WDP", "");
+  for (const char* program : {"mailhub-gammalink", "mailhub-cfax", "outtray", "sheetout"}) {
+    RunResult r = RunBuiltProgram(site_, program, {});
+    EXPECT_EQ(r.status, 13) << program << ": " << r.err;
+    EXPECT_NE(r.err.find("SETUPMGR - Cannot read admin file: "), std::string::npos) << r.err;
+    EXPECT_FALSE(site_.Exists("FAXGATE.WDG")) << program;
+  }
+  site_.WriteFile("KVS/SETUP/ADM.WDP", std::string(246 + 1150, '\0'));
+  site_.WriteFile("KVS/SETUP/SRV.WDP", std::string(100, 'x'));
+  for (const char* program : {"mailhub-gammalink", "mailhub-cfax"}) {
+    RunResult r = RunBuiltProgram(site_, program, {});
+    EXPECT_EQ(r.status, 1) << program << ": " << r.err;
+    EXPECT_NE(r.err.find("SETUPMGR - Cannot read header: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("End execution"), std::string::npos) << program;
+    EXPECT_FALSE(site_.Exists("KVS/TRANSITLIST/OUTLIST")) << program;
+  }
+}
+
 }  // namespace

@@ -92,6 +92,29 @@ TEST_F(CfaxsendTest, AJobThatCannotBeReadIsInvalid) {
   EXPECT_FALSE(site_.site().Exists("REMOTE"));
 }
 
+TEST_F(CfaxsendTest, ADialStringWithoutDigitsIsNotDialled) {
+  for (const char* dial : {"", "( )", ",,-"}) {
+    RunResult r = Send(dial);
+    EXPECT_EQ(r.status, 11) << dial;
+    EXPECT_NE(r.err.find("no number to dial"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(site_.site().Exists("REMOTE"));
+}
+
+TEST_F(CfaxsendTest, ACutPageIsSentAsFarAsItGoesOrRefused) {
+  // Cut at many lengths, a page never stops the program: it ends with 9
+  // (no header, no line) or sends the lines the page still holds.
+  const std::string page = PageBytes(Lines(20, 'b') + Lines(3, 'W') + Lines(4, 'b'), 2);
+  int sent = 0;
+  for (size_t cut = 0; cut <= page.size(); cut += 5) {
+    site_.site().WriteFile("KVS/OUTGOING/42.001", page.substr(0, cut));
+    RunResult r = Send("5551234");
+    EXPECT_TRUE(r.status == 9 || (r.status == 0 && cut > 100)) << cut << ": " << r.err;
+    if (r.status == 0) ++sent;
+  }
+  EXPECT_GT(sent, 10);
+}
+
 TEST_F(CfaxsendTest, DamagedBoardSettingsGiveNoDialTone) {
   site_.Board("[line]\nthis is no rule\n");
   RunResult r = Send("5551234");

@@ -118,12 +118,17 @@ TEST(CfaxViewTest, RendersEveryPageAsPng) {
   const struct {
     const char* png;
     const char* size;
-  } cases[] = {{"CFAX/RX-1.PNG", "1728 60"}, {"CFAX/RX-2.PNG", "1728 30"}};
+  } cases[] = {{"CFAX/RX-001.png", "1728 60"}, {"CFAX/RX-002.png", "1728 30"}};
   for (const auto& c : cases) {
     RunResult info = RunShellCommand(
         site.site(), "identify -format '%w %h' " + ShellQuote(site.site().Host(c.png)));
     EXPECT_EQ(info.out, c.size) << c.png << info.err;
   }
+  EXPECT_TRUE(site.site().Exists("CFAX/RX-sheet.png"));
+  // Into a folder of its own, the set named without extension.
+  ASSERT_EQ(site.RunBoard("CFAX", "CFAXVIEW.EXE", {"\\CFAX\\RX", "\\VIEW"}).status, 0);
+  EXPECT_EQ(site.Files("VIEW"),
+            (std::vector<std::string>{"RX-001.png", "RX-002.png", "RX-sheet.png"}));
   EXPECT_NE(site.RunBoard("CFAX", "CFAXVIEW.EXE", {"\\CFAX\\NONE"}).status, 0);
 }
 

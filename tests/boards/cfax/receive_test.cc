@@ -117,6 +117,21 @@ TEST_F(ReceiveTest, CsidIsStoredAsThePassDecodesIt) {
   EXPECT_EQ(faxgate::boards::cfax::StoredCsid("A"), std::string(1, '\x82'));
 }
 
+TEST_F(ReceiveTest, WaitsItsTurnOnASiteInUse) {
+  // Another program holds the site: the fax is not stored behind its back.
+  site_.site().WriteFile("IN/A.TXT", "first\r\n");
+  const std::string cmd =
+      "flock -o " + faxgate::testing::ShellQuote(site_.site().Host("KVS/FAXGATE.LCK")) +
+      " env FAXGATE_LOCK_WAIT=0 " +
+      faxgate::testing::ShellQuote(std::string(FAXGATE_BIN_DIR) + "/cfax-board") +
+      " receive --csid 1 " + faxgate::testing::ShellQuote(site_.site().Host("IN/A.TXT")) +
+      " </dev/null";
+  RunResult r = faxgate::testing::RunShellCommand(site_.site(), cmd);
+  EXPECT_EQ(r.status, 75) << r.err;
+  EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
+  EXPECT_EQ(Receive("1", {"IN/A.TXT"}).status, 0);
+}
+
 TEST_F(ReceiveTest, AFileThatGivesNoPagesStoresNothing) {
   site_.site().WriteFile("IN/A.TXT", "first\r\n");
   site_.site().WriteFile("IN/BAD.PCX", std::string("\x0A\x05\x01\x01", 4) + "cut");

@@ -71,16 +71,18 @@ TEST_P(SiteRunTest, EveryKindOfAttachmentIsSent) {
   site_.site().WriteFile("KVS/DOCS/0045.PS", kPostScript);
   site_.site().WriteFile("KVS/DOCS/0046.TXT", "Please find the drawing attached.\r\n");
   site_.WritePcx("KVS/DOCS/0047.PCX", drawing, 196);
+  site_.site().WriteFile("KVS/DOCS/0048.TXT", kLetter);
   site_.WriteOutList({MakeItem(Item(1, "DOCS\\0042.TXT", "555 0001", "P1")),
                       MakeItem(Item(2, "DOCS\\0043.PCX", "555 0002")),
                       MakeItem(Item(3, "DOCS\\0044.DCX", "555 0003")),
                       MakeItem(Item(4, "DOCS\\0045.PS", "555 0004")),
-                      MakeItem(Item(5, "DOCS\\0046.TXT,DOCS\\0047.PCX", "555 0005"))});
+                      MakeItem(Item(5, "DOCS\\0046.TXT,DOCS\\0047.PCX", "555 0005")),
+                      MakeItem(Item(6, "DOCS\\0048.TXT", "555 0006", "P1F"))});
   Mailhub();
 
   const std::vector<ListItem> items = site_.OutList();
-  ASSERT_EQ(items.size(), 5u);
-  const int pages[] = {2, 1, 2, 1, 2};
+  ASSERT_EQ(items.size(), 6u);
+  const int pages[] = {2, 1, 2, 1, 2, 2};
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i].status(), faxgate::kStatusSent) << i << ": " << items[i].notice_text();
     EXPECT_TRUE(
@@ -117,6 +119,20 @@ TEST_P(SiteRunTest, EveryKindOfAttachmentIsSent) {
   EXPECT_GT(Ink(two[0]), 500);
   EXPECT_TRUE(HoldsPicture(two[1], drawing));
   EXPECT_EQ(two[1].resolution, faxgate::boards::Resolution::kFine);
+
+  // Fine (option F): the cover and the text at 196 lines an inch, the
+  // standard logo's rows doubled.
+  std::vector<FaxPage> fine = site_.RemotePages("95550006", 1);
+  ASSERT_EQ(fine.size(), 2u);
+  EXPECT_EQ(fine[0].resolution, faxgate::boards::Resolution::kFine);
+  EXPECT_EQ(fine[0].height, 11 * 196);
+  EXPECT_EQ(fine[1].resolution, faxgate::boards::Resolution::kFine);
+  for (int y = 0; y < logo.height; ++y)
+    for (int x = 0; x < logo.width; ++x)
+      ASSERT_TRUE(fine[0].pixel(x, 2 * y) == logo.at(x, y) &&
+                  fine[0].pixel(x, 2 * y + 1) == logo.at(x, y))
+          << x << "," << y;
+  EXPECT_GT(faxgate::testing::InkIn(fine[1], 0, 300), 1000);
 
   // The attachments are back in place, the job files gone.
   EXPECT_TRUE(site_.site().Exists("KVS/DOCS/0043.PCX"));

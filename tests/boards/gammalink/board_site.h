@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ inline bool HasInk(const boards::FaxPage& p) {
 
 inline bool SamePixels(const boards::FaxPage& a, const boards::FaxPage& b) {
   return a.width == b.width && a.height == b.height && a.bits == b.bits;
+}
+
+// True when the page holds the image's rows, one after another, from its
+// left edge.
+inline bool ContainsRows(const boards::FaxPage& page, const boards::FaxPage& image) {
+  for (int top = 0; top + image.height <= page.height; ++top) {
+    bool same = true;
+    for (int y = 0; y < image.height && same; ++y) {
+      same = std::equal(image.row(y), image.row(y) + image.row_bytes(), page.row(top + y));
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 class BoardSite {

@@ -114,6 +114,27 @@ TEST_F(BoardWorkTest, FailedCallsAreRetriedUpToRetryCalls) {
   EXPECT_EQ(Send(), 0);
 }
 
+TEST_F(BoardWorkTest, EachLineOutcomeGivesItsResultCode) {
+  b_.Write("BOARD.CFG", "[line]\nline = rules\n5551 = busy\n5552 = no dial tone\n5553 = voice\n"
+                        "5554 = hang up after 1\n5555 = no answer\n");
+  const int expected[] = {kCallBusy, kCallNoDialTone, kCallNotFax, kCallHungUp, kCallNoAnswer};
+  for (int n = 1; n <= 5; ++n) {
+    Queue(n, "555" + std::to_string(n));
+    // A second page, so that a remote hanging up after the first cuts the fax.
+    b_.WriteTiff("KVS/OUTGOING/F" + std::to_string(100 + n) + "P002.TIF", {MarkedPage(n + 5)});
+  }
+  EXPECT_EQ(Send(), 5);
+  std::vector<QueueRecord> records = b_.Records();
+  for (int n = 1; n <= 5; ++n) {
+    const QueueRecord* r = ByNotify(records, n);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->queue_number(), 3) << n;
+    EXPECT_EQ(r->result_code(), expected[n - 1]) << n;
+    EXPECT_EQ(r->attempts_made(), 1) << n;
+    EXPECT_EQ(r->pages_sent(), n == 4 ? 1 : 0) << n;
+  }
+}
+
 TEST_F(BoardWorkTest, JobWhosePagesWentMissingEndsInSentWithoutACall) {
   Queue(5, "5550105");
   std::remove(b_.site().Host("KVS/OUTGOING/F105P001.TIF").c_str());
@@ -166,10 +187,16 @@ TEST_F(BoardWorkTest, ReceivedFaxOfEveryKindOfHostFile) {
   EXPECT_EQ(records[1].user(), "PALLEX");
   EXPECT_EQ(records[1].received_file(), "C:\\GAMMA\\RECEIVE\\A002P001.TIF");
 
+  // Numbers go on from the last one, also when the pages of the first
+  // are gone (the gateway took them).
+  std::remove(b_.site().Host("GAMMA/RECEIVE/A001P001.TIF").c_str());
+  ASSERT_TRUE(ReceiveFax("THIRD", "", {files[1]}, &first).ok());
+  EXPECT_EQ(first, "C:\\GAMMA\\RECEIVE\\A003P001.TIF");
+
   // A file that is no fax material is refused and nothing is received.
   b_.Write("IN/BIN.DAT", std::string("\x00\x01\x02\x03", 4));
   EXPECT_FALSE(ReceiveFax("X", "", {b_.site().Host("IN/BIN.DAT")}, &first).ok());
-  EXPECT_EQ(b_.Records().size(), 2u);
+  EXPECT_EQ(b_.Records().size(), 3u);
 }
 
 }  // namespace

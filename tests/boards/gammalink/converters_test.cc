@@ -3,6 +3,7 @@
 // received fax.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,36 @@ TEST_F(ConvertersTest, FaxwTextSwitches) {
   ASSERT_EQ(strip.size(), 1u);
   EXPECT_LT(strip[0].height, kStandardSheetRows / 4);
   EXPECT_TRUE(HasInk(strip[0]));
+}
+
+TEST_F(ConvertersTest, GraphicsReferencesPlaceOnlyFilesOfTheGatewayRoot) {
+  const FaxPage logo = MarkedPage(2, Resolution::kStandard, 50);
+  b_.WriteTiff("KVS/TOP.TIF", {logo});
+  b_.WriteTiff("KVS/INCOMING/A002P001.DCX", {MarkedPage(3, Resolution::kStandard, 50)});
+  b_.WriteTiff("GAMMA/OTHER.TIF", {MarkedPage(4, Resolution::kStandard, 50)});
+  b_.WriteTiff("KVS/ART/BOTTOM.TIF", {MarkedPage(5, Resolution::kStandard, 50)});
+  b_.WriteTiff("KVS/OUTGOING/F001P001.TIF", {MarkedPage(6, Resolution::kStandard, 50)});
+  const std::vector<std::string> text_switches = {"-e1", "-c0", "-i6", "-n66", "-x2", "-v0", "-f0"};
+  auto convert = [&](const std::string& text) {
+    b_.Write("KVS/COVER.DOC", text);
+    std::vector<std::string> words = text_switches;
+    words.push_back("COVER.DOC");
+    words.push_back("OUTGOING\\F009P001.TIF");
+    return Convert(Converter::kFaxw, words);
+  };
+  ASSERT_EQ(convert("@/C:\\KVS\\TOP.TIF@/\r\nTO: Jane\r\n"), 0);
+  std::vector<FaxPage> cover = b_.ReadTiff("KVS/OUTGOING/F009P001.TIF");
+  ASSERT_EQ(cover.size(), 1u);
+  EXPECT_TRUE(ContainsRows(cover[0], logo));
+  EXPECT_EQ(convert("@/C:\\KVS\\ART\\BOTTOM.TIF@/"), 0);
+  for (const char* elsewhere : {"@/C:\\KVS\\INCOMING\\A002P001.DCX@/", "@/\\GAMMA\\OTHER.TIF@/",
+                                "@/OUTGOING\\F001P001.TIF@/",
+                                "@/C:\\KVS\\..\\GAMMA\\OTHER.TIF@/"}) {
+    SCOPED_TRACE(elsewhere);
+    std::remove(b_.site().Host("KVS/OUTGOING/F009P001.TIF").c_str());
+    EXPECT_NE(convert(std::string(elsewhere) + "\r\nTO: Jane\r\n"), 0);
+    EXPECT_FALSE(b_.Exists("KVS/OUTGOING/F009P001.TIF"));
+  }
 }
 
 TEST_F(ConvertersTest, KindsWithoutReaderAndBadCommandLinesFail) {

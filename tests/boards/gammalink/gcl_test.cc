@@ -138,6 +138,23 @@ TEST_F(GclTest, ErrorsGiveBoardStatusExitStatusAndLogLineAndQueueNothing) {
   }
 }
 
+TEST_F(GclTest, CommandLineOfTheProgram) {
+  b_.Write("KVS/SUBMIT.CMD", Text(GatewayScript(false)));
+  auto run = [](std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return GclMain(argv);
+  };
+  // A caller that keeps our output on its console passes its redirection on.
+  EXPECT_EQ(run({"SUBMIT.CMD", ">", "GCLTALK.LOG"}), 0);
+  EXPECT_EQ(run({"SUBMIT.CMD"}), 0);
+  EXPECT_EQ(b_.Records().size(), 2u);
+  EXPECT_EQ(run({}), 255);
+  EXPECT_EQ(run({"SUBMIT.CMD", "EXTRA"}), 255);
+  EXPECT_EQ(run({"MISSING.CMD"}), 255);
+  EXPECT_EQ(b_.Records().size(), 2u);
+}
+
 TEST_F(GclTest, DialChecksEveryPageOfTheList) {
   // A page 1 stands for its fax: its page 2 must be readable too.
   b_.Write("KVS/OUTGOING/F001P002.TIF", std::string("II*\0\x08\0\0\0garbage", 15));

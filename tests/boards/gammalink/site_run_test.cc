@@ -16,6 +16,7 @@
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
 #include "dos/endian.h"
+#include "lib/site_lock.h"
 #include "tests/boards/gammalink/board_site.h"
 #include "tests/gammalink/gammalink_site.h"
 
@@ -29,17 +30,30 @@ constexpr const char* kBoardPrograms[] = {"GCL.EXE",  "GFQFLUSH.EXE", "FAXC.EXE"
                                           "FAXPS.EXE", "FAXE.EXE",    "FAXA.EXE", "FAXV.EXE", "FAXP.EXE"};
 
 
-// True when the page holds the image's rows, one after another, from its
-// left edge.
-bool ContainsRows(const FaxPage& page, const FaxPage& image) {
-  for (int top = 0; top + image.height <= page.height; ++top) {
-    bool same = true;
-    for (int y = 0; y < image.height && same; ++y) {
-      same = std::equal(image.row(y), image.row(y) + image.row_bytes(), page.row(top + y));
-    }
-    if (same) return true;
+// True when the remote's page is the sent page: the same pixels, below the
+// page header line a T.30 session puts on top (the rules line adds none).
+bool Carries(const FaxPage& remote, const FaxPage& sent, bool header_line) {
+  if (!header_line) return SamePixels(remote, sent);
+  const int top = remote.height - sent.height;
+  if (remote.width != sent.width || top <= 0 || top > 100) return false;
+  for (int y = 0; y < sent.height; ++y) {
+    if (!std::equal(sent.row(y), sent.row(y) + sent.row_bytes(), remote.row(top + y))) return false;
   }
-  return false;
+  return true;
+}
+
+// The dark pixels of one page of a PDF as pdftoppm draws it in grey; -1
+// when it cannot.
+long PdfPageInk(const TempSite& site, const std::string& rel, int page) {
+  const std::string n = std::to_string(page);
+  RunResult r = RunShellCommand(site, "pdftoppm -f " + n + " -l " + n + " -r 40 -gray " +
+                                          ShellQuote(site.Host(rel)) + " " + ShellQuote(site.Host("SHOT")) +
+                                          " && cat " + ShellQuote(site.root()) + "/SHOT*.pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  if (r.status != 0 || std::sscanf(r.out.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3) return -1;
+  const std::string pixels = r.out.substr(static_cast<size_t>(used) + 1);
+  if (pixels.size() < static_cast<size_t>(w) * h) return -1;
+  return std::count_if(pixels.begin(), pixels.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
 // The page count pdfinfo gives, -1 when it gives none.
@@ -49,7 +63,9 @@ int PdfPages(const TempSite& site, const std::string& rel) {
   return info.status == 0 && at != std::string::npos ? std::atoi(info.out.c_str() + at + 6) : -1;
 }
 
-class SiteRunTest : public ::testing::Test {
+// Every site runs on the rules line and on the simulated line, whose T.30
+// session carries the pages coded and decoded again.
+class SiteRunTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     g_.WriteSetup(GammaSite::DefaultSetup());
@@ -64,7 +80,9 @@ class SiteRunTest : public ::testing::Test {
 
   // BOARD.CFG with the rules line and the given remotes.
   void Config(const std::string& rules, const std::string& print = "") {
-    g_.Write("BOARD.CFG", "[line]\nline = rules\n" + rules + (print.empty() ? "" : "[print]\ncommand = " + print + "\n"));
+    std::string config = std::string("[line]\nline = ") + GetParam() + "\n" + rules;
+    if (!print.empty()) config += "[print]\ncommand = " + print + "\n";
+    g_.Write("BOARD.CFG", config);
   }
 
   static ListItem Item(int16_t number, const std::string& files, const std::string& options,
@@ -123,12 +141,15 @@ class SiteRunTest : public ::testing::Test {
     return pages;
   }
 
+  bool HeaderLine() const { return std::string(GetParam()) == "simulated"; }
+
   GammaSite g_;
 };
 
-TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
+TEST_P(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   const FaxPage pcx_page = MarkedPage(3, Resolution::kStandard, 500);
-  const std::vector<FaxPage> dcx_pages = {MarkedPage(4, Resolution::kFine, 600), MarkedPage(9, Resolution::kStandard, 400)};
+  const std::vector<FaxPage> dcx_pages = {MarkedPage(4, Resolution::kFine, 600),
+                                          MarkedPage(9, Resolution::kStandard, 400)};
   WritePcxFile("KVS/PIC.PCX", pcx_page);
   WriteDcxFile("KVS/PAGES.DCX", dcx_pages);
   WritePcxFile("KVS/LOGO.PCX", MarkedPage(1, Resolution::kFine, 80));
@@ -162,18 +183,18 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
 
   std::vector<FaxPage> pcx = RemotePages("05550002");
   ASSERT_EQ(pcx.size(), 1u);
-  EXPECT_TRUE(SamePixels(pcx[0], pcx_page));
+  EXPECT_TRUE(Carries(pcx[0], pcx_page, HeaderLine()));
   std::vector<FaxPage> dcx = RemotePages("05550003");
   ASSERT_EQ(dcx.size(), 2u);
-  EXPECT_TRUE(SamePixels(dcx[0], dcx_pages[0]));
-  EXPECT_TRUE(SamePixels(dcx[1], dcx_pages[1]));
+  EXPECT_TRUE(Carries(dcx[0], dcx_pages[0], HeaderLine()));
+  EXPECT_TRUE(Carries(dcx[1], dcx_pages[1], HeaderLine()));
   std::vector<FaxPage> ps = RemotePages("05550004");
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_TRUE(HasInk(ps[0]));
   std::vector<FaxPage> two = RemotePages("05550005");
   ASSERT_EQ(two.size(), 2u);
   EXPECT_TRUE(HasInk(two[0]));
-  EXPECT_TRUE(SamePixels(two[1], pcx_page));
+  EXPECT_TRUE(Carries(two[1], pcx_page, HeaderLine()));
 
   // Confirmed jobs leave nothing behind in OUTGOING.
   std::vector<std::string> left;
@@ -181,7 +202,7 @@ TEST_F(SiteRunTest, FaxesOfEveryKindAreSentAndConfirmed) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
-TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
+TEST_P(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
   WritePcxFile("KVS/LOGO.PCX", MarkedPage(2, Resolution::kFine, 60));
   std::string letter;
   for (int i = 1; i <= 80; ++i) letter += "Line " + std::to_string(i) + " of a long letter\r\n";
@@ -204,7 +225,26 @@ TEST_F(SiteRunTest, QualityModeConvertsTextAndCoverOnTheGatewaySide) {
   }
 }
 
-TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
+TEST_P(SiteRunTest, BadPatchFileRejectsTheFaxWithTheBoardStatus) {
+  g_.Write("KVS/NOTE.TXT", "A note.\r\n");
+  g_.Write("KVS/PATCH.GCL", "PRIORITY 5\r\nSPEED FAST\r\n");
+  g_.WriteOutList({Item(4, "NOTE.TXT", "P0", "555 0010")});
+  Pass();
+  std::vector<ListItem> items = g_.OutList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].status(), kStatusRejected);
+  EXPECT_EQ(items[0].notice_text(),
+            "Task submission error at gateway.|  Error 4001 - Contact your Communications Administrator for details"
+            "|Please contact your Communications Administrator.");
+  EXPECT_NE(g_.Read("KVS/GCLTALK.LOG").find("unknown command SPEED"), std::string::npos) << g_.Read("KVS/GCLTALK.LOG");
+  EXPECT_NE(g_.Read("KVS/ERRCODE.LOG").find("Current status: 4001"), std::string::npos);
+  // Nothing was queued, and the job's files are gone.
+  Work();
+  EXPECT_FALSE(g_.Exists("REMOTE"));
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/F001P001.TIF"));
+}
+
+TEST_P(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
   Config("055501 = busy 1, csid \"REMOTE ONE\"\n");
   g_.Write("KVS/NOTE.TXT", "Please call back.\r\n");
   g_.WriteOutList({Item(7, "NOTE.TXT", "P0", "555 01")});
@@ -226,7 +266,7 @@ TEST_F(SiteRunTest, BusyNumberIsRetriedThenConfirmed) {
   EXPECT_NE(notice.find("|  1 items sent after 2 attempts in "), std::string::npos) << notice;
 }
 
-TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
+TEST_P(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   Config("*0666 = no answer\n");
   g_.Write("KVS/NOTE.TXT", "Nobody home.\r\n");
   // The board repeats the call itself (/r): RETRY 3, one gateway attempt.
@@ -251,7 +291,7 @@ TEST_F(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   }
 }
 
-TEST_F(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) {
+TEST_P(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) {
   const FaxPage scanned = MarkedPage(5, Resolution::kStandard, 700);
   WritePcxFile("SCAN.PCX", scanned);
   g_.Write("MEMO.TXT", "Memo from the head office.\n");
@@ -279,8 +319,8 @@ TEST_F(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   EXPECT_EQ(dos::DecodeU32(d + 12), 0u);
   ASSERT_TRUE(first < second && second < dcx.size());
   std::vector<FaxPage> page1;
-  ASSERT_TRUE(ReadDocumentBytes(std::span(d + first, second - first), "page 1", DocumentKind::kPcx, TextLayout(), &page1)
-                  .ok());
+  ASSERT_TRUE(
+      ReadDocumentBytes(std::span(d + first, second - first), "page 1", DocumentKind::kPcx, TextLayout(), &page1).ok());
   ASSERT_EQ(page1.size(), 1u);
   EXPECT_EQ(page1[0].resolution, Resolution::kFine);
   EXPECT_TRUE(SamePixels(page1[0], ToResolution(scanned, Resolution::kFine)));
@@ -293,9 +333,29 @@ TEST_F(SiteRunTest, ReceivedFaxReachesInlistIncomingThePrintQueueAndThePrinter) 
   EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A001P001.TIF"));
   ASSERT_TRUE(g_.Exists("PRINTED/A001.PDF"));
   EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A001.PDF"), 2);
+  EXPECT_GT(PdfPageInk(g_.site(), "PRINTED/A001.PDF", 1), 0);
 }
 
-TEST_F(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
+TEST_P(SiteRunTest, OwnReceiveOnlyCollectsTheBoardUsersFaxes) {
+  g_.Write("NOTE.TXT", "For the gateway.\n");
+  const std::string note = g_.site().Host("NOTE.TXT");
+  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "ONE", "--user", "PALLEX", note}).status, 0);
+  ASSERT_EQ(g_.Run("gammalink-board", {"receive", "--csid", "TWO", note}).status, 0);
+  g_.WriteOutList({});
+  Pass({"/s"});
+  std::vector<ListItem> inlist = g_.InList();
+  ASSERT_EQ(inlist.size(), 1u);
+  EXPECT_EQ(inlist[0].notice_text(), "1 page fax received from CSID ONE");
+  // The other fax stays with the board until a pass takes every fax.
+  Pass();
+  inlist = g_.InList();
+  ASSERT_EQ(inlist.size(), 2u);
+  EXPECT_EQ(inlist[1].notice_text(), "1 page fax received from CSID TWO");
+  Pass();
+  EXPECT_EQ(g_.InList().size(), 2u);
+}
+
+TEST_P(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   // A print program that keeps what it is given, then one that fails.
   g_.Write("PRINTER.SH", "#!/bin/sh\ncp \"$1\" \"$FAXGATE_DRIVE_C/PRINTJOB.PDF\"\n");
   g_.Write("BROKEN.SH", "#!/bin/sh\nexit 1\n");
@@ -322,7 +382,39 @@ TEST_F(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   r = g_.Outtray();
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("ERROR: FAXP returned error = 3, check printer status."), std::string::npos) << r.out;
+  // The queue drops the fax; its pages are kept for a later print.
+  EXPECT_FALSE(g_.Exists("KVS/OUTTRAY/A011P001.TIF"));
+  EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A011.PDF"), 1);
 }
+
+TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
+  // ImageMagick writes DCX pages of three 8-bit planes, which the
+  // converter refuses as the DCX converter does.
+  RunResult made = RunShellCommand(g_.site(), "convert -size 100x50 xc:white -fill red -draw 'rectangle 5,5 60,40' " +
+                                                  ShellQuote(g_.site().Host("KVS/COLOUR.DCX")));
+  ASSERT_EQ(made.status, 0) << made.err;
+  g_.WriteOutList({Item(6, "COLOUR.DCX", "P0", "555 0030")});
+  Pass();
+  ListItem item = g_.OutList()[0];
+  EXPECT_EQ(item.status(), kStatusRejected);
+  EXPECT_EQ(item.notice_text().rfind("Attached file conversion error ", 0), 0u) << item.notice_text();
+  EXPECT_FALSE(g_.Exists("REMOTE/05550030"));
+}
+
+TEST_P(SiteRunTest, BoardCommandsWaitForTheSitesTurn) {
+  // Another program holds the site's lock while the command starts.
+  const std::string holder = "unset FAXGATE_LOCK_HOLDER; FAXGATE_LOCK_WAIT=0 flock " +
+                             ShellQuote(g_.site().Host("KVS/FAXGATE.LCK")) + " ";
+  RunResult r = g_.Run("gammalink-board", {"work"}, holder);
+  EXPECT_EQ(r.status, kExitSiteLocked) << r.out << r.err;
+  r = g_.Run("gammalink-board", {"work"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = g_.Run("gammalink-board", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: gammalink-board work", 0), 0u) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SiteRunTest, ::testing::Values("rules", "simulated"));
 
 }  // namespace
 }  // namespace faxgate::testing

@@ -67,6 +67,29 @@ TEST_F(RulesLineTest, AHangUpAfterPageTwoLeavesTwoPagesWithTheirPixels) {
             std::string::npos);
 }
 
+TEST_F(RulesLineTest, APageOfAnotherWidthIsKeptAsAFaxMachineTakesIt) {
+  FaxPage narrow = FaxPage::White(1000, 50, Resolution::kStandard);
+  FaxPage wide = FaxPage::White(2000, 50, Resolution::kFine);
+  for (int y = 0; y < 50; ++y) {
+    narrow.row(y)[124] = 0x01;  // pixel 999
+    wide.row(y)[215] = 0x01;    // pixel 1727, the last one kept
+    wide.row(y)[249] = 0xFF;    // beyond the sheet
+  }
+  pages_ = {narrow, wide};
+  ASSERT_EQ(Dial("31", "").outcome, CallOutcome::kDelivered);
+  auto kept = testing::ReadTiffPages(site_.Host("REMOTE/31/CALL0001.TIF"));
+  ASSERT_EQ(kept.size(), 2u);
+  for (const auto& page : kept) {
+    ASSERT_EQ(page.width, 1728u);
+    ASSERT_EQ(page.page.height, 50);
+  }
+  EXPECT_EQ(kept[0].page.resolution, Resolution::kStandard);
+  EXPECT_TRUE(kept[0].page.pixel(999, 10));
+  EXPECT_FALSE(kept[0].page.pixel(1000, 10));
+  EXPECT_TRUE(kept[1].page.pixel(1727, 49));
+  EXPECT_FALSE(kept[1].page.pixel(1726, 49));
+}
+
 TEST_F(RulesLineTest, WithoutBoardCfgEveryNumberTakesEveryPage) {
   std::unique_ptr<FaxLine> line;
   site_.WriteFile("BOARD.CFG", "[line]\nline = rules\n");

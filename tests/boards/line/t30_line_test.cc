@@ -186,11 +186,11 @@ TEST_F(T30LineTest, TheBoardReceivesWhatARemoteSends) {
   ASSERT_TRUE(ParseBoardSettings("[line]\n5550000 = ecm no\n", "BOARD.CFG", &settings).ok());
   auto line = MakeSimulatedLine(site_.root(), settings);
   auto pages = Pages(2, 300);
-  for (const char* csid : {"+1 555 0000", "+1 555 0001"}) {
+  for (const char* csid : {"+1 555 0000", "+1 555 0001", "+1 555 0002 ext 12345 and more"}) {
     SCOPED_TRACE(csid);
     ReceiveReport report;
     ASSERT_TRUE(line->Receive({csid, pages}, &report).ok());
-    EXPECT_EQ(report.remote_csid, csid);
+    EXPECT_EQ(report.remote_csid, std::string(csid).substr(0, 20));
     EXPECT_GT(report.seconds, 5);
     ASSERT_EQ(report.pages.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {

@@ -128,6 +128,47 @@ TEST(FaxTiffTest, ReadsBackWhatItWroteAndWhatLibtiffWrote) {
   }
 }
 
+// Our codes of a page of any width, in a TIFF written around them.
+std::string RawTiff(const std::string& path, const FaxPage& page, FaxCoding coding) {
+  std::vector<unsigned char> codes;
+  if (coding == FaxCoding::kG4)
+    EncodeG4(page, &codes);
+  else
+    EncodeG3(page, &codes);
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return "cannot create " + path;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(page.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(page.height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, coding == FaxCoding::kG4 ? COMPRESSION_CCITTFAX4 : COMPRESSION_CCITTFAX3);
+  if (coding == FaxCoding::kG3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(page.height));
+  TIFFWriteRawStrip(t, 0, codes.data(), static_cast<tmsize_t>(codes.size()));
+  TIFFClose(t);
+  return "";
+}
+
+TEST(FaxTiffTest, PagesOfAnyWidthCodeToTheirPixels) {
+  faxgate::testing::TempSite site(false);
+  for (int width : {1, 7, 9, 1001, 1727, 2000}) {
+    FaxPage page = PatternPage(width, 40, static_cast<uint32_t>(width));
+    // Pixels past the row's end must not matter.
+    if (width % 8 != 0)
+      for (int y = 0; y < page.height; ++y) page.row(y)[page.row_bytes() - 1] |= static_cast<unsigned char>(0xFF >> (width % 8));
+    for (FaxCoding coding : {FaxCoding::kG4, FaxCoding::kG3}) {
+      const std::string path = site.Host("w.tif");
+      ASSERT_EQ(RawTiff(path, page, coding), "");
+      const std::vector<FaxPage> back = LibtiffPages(path);
+      ASSERT_EQ(back.size(), 1u);
+      for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(back[0].pixel(x, y), page.pixel(x, y)) << width << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST(FaxTiffTest, G4OfAWhitePageIsOnlyVerticalModesAndTheEnd) {
   std::vector<unsigned char> codes;
   EncodeG4(FaxPage::White(kFaxWidth, 8, Resolution::kFine), &codes);

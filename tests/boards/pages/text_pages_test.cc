@@ -64,6 +64,7 @@ TEST(TextPagesTest, PageCountsFollowLinesAndFormFeeds) {
       {"one\fTwo", 66, 2},
       {"one\f", 66, 1},          // a final form feed makes no page
       {"one\f\ftwo", 66, 3},     // two in a row leave a white page
+      {"\fone", 66, 1},          // nor does a first one
       {"one\x1A\ftwo", 66, 1},   // Ctrl-Z ends the text
       {Lines(200), 0, 1},        // one page as long as the text
   };
@@ -166,6 +167,32 @@ TEST(TextPagesTest, GraphicsReferencesPlaceTheImageAtTheirLine) {
   EXPECT_EQ(r.code(), kPagesNoFile);
   EXPECT_NE(r.what().find("MISSING.TIF"), std::string::npos) << r.what();
   EXPECT_TRUE(none.empty());
+}
+
+TEST(TextPagesTest, PagesHandedOnOneByOneAreTheSamePages) {
+  const std::string text = Lines(70) + "\f" + std::string(30, 'X') + "\f\fend";
+  const std::vector<FaxPage> kept = Render(text);
+  ASSERT_EQ(kept.size(), 5u);  // 66 + 4 lines, the X page, a white page, the end
+  // A sink that leaves each page: its memory serves the next one, which
+  // must come out clean all the same.
+  std::vector<FaxPage> seen;
+  Result r = RenderTextPages(text, {}, [&seen](FaxPage& page) {
+    seen.push_back(page);
+    return Result::Ok();
+  });
+  ASSERT_TRUE(r.ok()) << r.what();
+  ASSERT_EQ(seen.size(), kept.size());
+  for (size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(testing::FirstDifference(seen[k], kept[k]), "") << k;
+  EXPECT_EQ(Ink(seen[3], 0, 0, kFaxWidth, seen[3].height), 0);  // between the form feeds
+  // A sink's error stops the text there.
+  int calls = 0;
+  r = RenderTextPages(text, {}, [&calls](FaxPage&) {
+    ++calls;
+    return Result::Error(kPagesWriteFailed, "disk full");
+  });
+  EXPECT_EQ(r.code(), kPagesWriteFailed);
+  EXPECT_EQ(r.what(), "disk full");
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(TextPagesTest, AMissingFontIsItsOwnError) {
