@@ -48,7 +48,7 @@ bool TakeJournalOutcome(PassContext* pass, ListItem* item) {
     std::string console;
     RecordSendResult(*pass, item, std::atoi(entry->part(1).c_str()), std::atoi(entry->part(2).c_str()),
                      std::atoi(entry->part(3).c_str()), &console);
-    ShowMessagef(text::kOutcomeFromJournal, item->item_number());
+    ShowMessagef(pass::kOutcomeFromJournal, item->item_number());
     ShowMessage(console);
     return true;
   }
@@ -71,7 +71,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
   int rc = PrepareFaxJob(*pass, *item, &pages, &job);
   if (rc != 0 && dos::DiskFaultSeen()) {
     // A passing fault of the disk is no fault of the message: it waits.
-    pass::TellAdministrator(FormatText(text::kDiskFaultJob, item->item_number()));
+    pass::TellAdministrator(FormatText(pass::kDiskFaultJob, item->item_number()));
   } else if (rc != 0) {
     RecordJobError(*pass, item, rc, job, &console);
   } else if (!pass->journal.Append(pass::EntryKind::kHanded, {pass::ItemBytes(original)}).ok()) {
@@ -87,7 +87,7 @@ void WorkOnItem(PassContext* pass, ListItem* item) {
              .Append(pass::EntryKind::kSent, {pass::ItemBytes(original), std::to_string(result),
                                               std::to_string(pages), std::to_string(seconds), pass->date_text})
              .ok()) {
-      pass::TellAdministrator(FormatText(text::kOutcomeNotJournaled, item->item_number()));
+      pass::TellAdministrator(FormatText(pass::kOutcomeNotJournaled, item->item_number()));
     }
     RecordSendResult(*pass, item, result, pages, seconds, &console);
   }

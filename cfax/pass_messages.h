@@ -19,16 +19,11 @@ inline const pass::OutlistTexts kOutlist = {
 inline constexpr const char kWaitingForIncoming[] = "Waiting for incoming";
 inline constexpr const char kSending[] = "Sending mail when line is clear";
 inline constexpr const char kEndExecution[] = "End execution";
-inline constexpr const char kDiskFaultJob[] =
-    "Disk fault while the job of item %d was made: it waits for a later pass, no attempt counted";
 // The journal of a crashed pass.
-inline constexpr const char kOutcomeFromJournal[] = "Item %d: outcome of the stopped pass written back";
 inline constexpr const char kSendUnanswered[] =
     "Item %d was being sent when the pass stopped: sent again, it may reach its recipient twice";
 inline constexpr const char kJournalNotWritten[] = "The pass journal cannot be written: routing stopped, the rest waits for a later pass";
 inline constexpr const char kItemNotJournaled[] = "Item %d not sent: the pass journal cannot be written\n";
-inline constexpr const char kOutcomeNotJournaled[] =
-    "Item %d: the pass journal does not hold its outcome; should this pass stop, it is sent again";
 
 // Inbound routing.
 inline constexpr const char kNoIncoming[] = "No incoming mail to route";

@@ -104,7 +104,7 @@ namespace {
 bool LeftForDiskFault(ListItem* item, const ListItem& before) {
   if (!dos::DiskFaultSeen()) return false;
   *item = before;
-  pass::TellAdministrator(FormatText(text::kDiskFaultJob, before.item_number()));
+  pass::TellAdministrator(FormatText(pass::kDiskFaultJob, before.item_number()));
   return true;
 }
 

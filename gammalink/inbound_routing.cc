@@ -8,6 +8,7 @@
 #include "dos/dirsearch.h"
 #include "dos/dospath.h"
 #include "dos/endian.h"
+#include "dos/faults.h"
 #include "dos/fileops.h"
 #include "dos/stream.h"
 #include "gammalink/board_errors.h"
@@ -93,10 +94,9 @@ int NextFileNumber() {
   if (n >= kLastLocalNumber || n < 1) n = kFirstLocalNumber - 1;
   ++n;
   dos::StreamPtr out = dos::Stream::Open(kNextFileCounter, "wt");
-  if (out) {
-    out->Printf("%d", n);
-    out->Close();
-  }
+  // A counter left behind is no loss (a number in use is passed over), but
+  // the administrator hears of the disk.
+  if (!out || out->Printf("%d", n) < 0 || out->Close() != 0) ShowMessagef("ERROR : %s not written", kNextFileCounter);
   return n;
 }
 
@@ -334,16 +334,27 @@ RecordStep RouteRecord(PassContext* pass, QueueRecord record, dos::Stream* inlis
       return RecordStep::kStop;
     }
   }
+  const std::string board_file = record.received_file();
+  dos::ClearDiskFaults();
   if (MoveRecvFile(&record, routing, local) != 0) return RecordStep::kNext;
+  // A page the disk did not take would be missing from a fax announced as
+  // whole: the fax waits, its copy kept, for a pass that can copy it.
+  if (dos::DiskFaultSeen()) {
+    pass::TellAdministrator(FormatText(text::kDiskFaultPages, board_file.c_str()));
+    return RecordStep::kStop;
+  }
   int file_count = record.pages_received();
   int in_dcx = 0;
   if (HoldsDcx(record.received_file(), &in_dcx)) {
     file_count = 1;
     DropPagesHeldByDcx(record, in_dcx);
-  } else if (!pass->keep_tiff_pages && !pass->journal.Find(pass::EntryKind::kItems, key) &&
-             MakeDcx(*pass, record.received_file(), &in_dcx) == 0) {
-    file_count = 1;
-    DropPagesHeldByDcx(record, in_dcx);
+  } else if (!pass->keep_tiff_pages && !pass->journal.Find(pass::EntryKind::kItems, key)) {
+    if (MakeDcx(*pass, record.received_file(), &in_dcx) == 0) {
+      file_count = 1;
+      DropPagesHeldByDcx(record, in_dcx);
+    } else if (dos::DiskFaultSeen()) {
+      pass::TellAdministrator(FormatText(text::kDiskFaultDcx, board_file.c_str()));
+    }
   }
   if (ProgramStartFailed()) return RecordStep::kStop;
   std::vector<ListItem> items;

@@ -59,7 +59,7 @@ pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome&
   if (const pass::JournalEntry* entry = pass->journal.TakeOutcome(original)) {
     if (entry->kind == pass::EntryKind::kDone) {
       *item = pass::ItemOf(entry->part(1));
-      ShowMessagef(text::kOutcomeFromJournal, item->item_number());
+      ShowMessagef(pass::kOutcomeFromJournal, item->item_number());
       return pass::ItemStep::kNext;
     }
     RecoverHanded(pass, item, *entry, flushed);
@@ -82,7 +82,7 @@ pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome&
   if (item->bytes != original.bytes &&
       !pass->journal.Append(pass::EntryKind::kDone, {pass::ItemBytes(original), pass::ItemBytes(*item), consumed})
            .ok()) {
-    pass::TellAdministrator(FormatText(text::kOutcomeNotJournaled, item->item_number()));
+    pass::TellAdministrator(FormatText(pass::kOutcomeNotJournaled, item->item_number()));
   }
   return ProgramStartFailed() ? pass::ItemStep::kStopPass : pass::ItemStep::kNext;
 }

@@ -19,6 +19,10 @@ namespace faxgate::pass {
 
 inline constexpr const char kJournalFile[] = "FAXPASS.JNL";
 
+// What both passes say about the journal, with the item number for %d.
+inline constexpr const char kOutcomeFromJournal[] = "Item %d: outcome of the stopped pass written back";
+inline constexpr const char kOutcomeNotJournaled[] = "Item %d: the pass journal does not hold its outcome";
+
 enum class EntryKind : uint16_t {
   kHanded = 1,     // an item handed to the board: original, handed state, submitted state, record
   kDone = 2,       // an item's outcome: original, final state, record consumed

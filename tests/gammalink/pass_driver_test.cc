@@ -247,5 +247,34 @@ TEST(PassDriverTest, InboundItemTheDiskCannotTakeWaitsForTheNextPass) {
   EXPECT_EQ(g.InList().size(), 1u);
 }
 
+// A received page the disk does not take: the fax is not announced without
+// it, but kept, and the next pass announces it whole.
+TEST(PassDriverTest, ReceivedPageTheDiskCannotTakeKeepsTheFaxForTheNextPass) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
+  gammalink::QueueRecord record;
+  record.set_user("PALLEX");
+  record.set_received_file("C:\\GAMMA\\RECV\\A007P001.TIF");
+  record.set_pages_received(1);
+  const std::string page(6000, 'p');
+  g.Write("GAMMA/RECV/A007P001.TIF", page);
+  g.Board("Q2.GFQ", std::string(record.bytes.begin(), record.bytes.end()));
+  RunResult r = g.Mailhub({"/t"}, "trap '' XFSZ; ulimit -f 4; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "Disk fault while the pages of C:\\GAMMA\\RECV\\A007P001.TIF were copied: the fax "
+                              "waits for a later pass"))
+      << r.out;
+  EXPECT_TRUE(g.InList().empty());
+  EXPECT_EQ(g.Read("GAMMA/RECV/A007P001.TIF"), page);
+
+  r = g.Mailhub({"/t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<ListItem> items = g.InList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].file_list(), "INCOMING\\6000.DCX");
+  EXPECT_EQ(g.Read("KVS/INCOMING/6000.DCX"), page);
+}
+
 }  // namespace
 }  // namespace faxgate::testing
