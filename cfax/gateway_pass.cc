@@ -12,6 +12,7 @@
 #include "dos/faults.h"
 #include "dos/last_failure.h"
 #include "dos/platform.h"
+#include "dos/stop_signals.h"
 #include "lib/console.h"
 #include "lib/fileutil.h"
 #include "lib/setup_format.h"
@@ -102,8 +103,8 @@ bool RewriteOutList(PassContext* pass) {
   pass::OutlistRewrite outlist(text::kOutlist);
   if (!outlist.Open()) return false;  // left unchanged
   pass->pass_start = static_cast<int32_t>(dos::Now());
-  pass::RewriteEnd end = outlist.Run([pass](ListItem* item) {
-    bool work = IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
+  pass::RewriteEnd end = outlist.Run([pass](ListItem* item, bool send) {
+    bool work = send && IsOwnService(*item, pass->fax_services) && IsDue(*item) &&
                 item->status() == kStatusPending && item->attempts_left() > 0;
     if (work) WorkOnItem(pass, item);
     return pass::ItemStep::kNext;
@@ -128,6 +129,8 @@ bool IsDue(const ListItem& item) {
 }
 
 int RunPass(PassContext* pass) {
+  // SIGTERM lets the pass finish the item on hand and write its lists.
+  dos::StopSignalCatcher stop_signals;
   pass::ReadPassState(pass);
   ShowMessage(text::kWaitingForIncoming);
   const bool routed = faxinroute(pass) == 0;

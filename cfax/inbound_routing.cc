@@ -368,7 +368,9 @@ int faxinroute(PassContext* pass) {
         FormatText(text::kCutRecord, static_cast<unsigned>(got), static_cast<unsigned>(sizeof bytes)));
     keep_logs = pass::KeepBadRecord(kBoardDir, part).empty();
   }
-  CloseList(std::move(inlist));
+  // Every item was flushed as it was written (a failed one stopped the
+  // routing and kept the logs), so the close cannot lose one.
+  static_cast<void>(CloseList(std::move(inlist)));
   log->Close();
   if (!keep_logs) {
     dos::DeleteFile(kReceiveInLog);

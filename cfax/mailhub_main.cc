@@ -2,7 +2,6 @@
 #include "cfax/gateway_pass.h"
 #include "lib/front_door.h"
 #include "lib/site_folders.h"
-#include "lib/site_lock.h"
 
 namespace {
 
@@ -32,10 +31,7 @@ constexpr const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto end = faxgate::EnterSite(argc, argv, "MAILHUB", kUsage)) return *end;
-  if (faxgate::Result root = faxgate::CheckGatewayRoot("MAILHUB"); !root) return root.ExitStatus();
-  faxgate::SiteLock lock;
-  if (faxgate::Result locked = lock.Take("MAILHUB"); !locked) return locked.ExitStatus();
-  faxgate::PrepareSite("MAILHUB", faxgate::kPassFolders, faxgate::kAllSetupFiles);
-  return faxgate::cfax::MailhubMain(argc, argv);
+  const faxgate::GatewayProgram program = {"MAILHUB", kUsage, faxgate::kPassFolders, faxgate::kAllSetupFiles,
+                                            faxgate::cfax::MailhubMain};
+  return faxgate::RunGatewayProgram(argc, argv, program);
 }

@@ -17,6 +17,7 @@ constexpr KindNumber kKinds[] = {
     {ErrorKind::kNone, 0},         {ErrorKind::kNotFound, ENOENT},
     {ErrorKind::kExists, EEXIST},  {ErrorKind::kNoDevice, ENODEV},
     {ErrorKind::kCrossDevice, EXDEV}, {ErrorKind::kWouldBlock, EWOULDBLOCK},
+    {ErrorKind::kTooLarge, EFBIG},
 };
 
 }  // namespace
@@ -51,5 +52,6 @@ std::string ErrorText(int error) {
 }
 
 std::string LastErrorText() { return ErrorText(errno); }
+
 
 }  // namespace dos

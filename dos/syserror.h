@@ -19,6 +19,7 @@ enum class ErrorKind {
   kNoDevice,     // no such drive
   kCrossDevice,  // a rename across devices
   kWouldBlock,   // a lock that is held elsewhere
+  kTooLarge,     // a file longer than the reader takes
   kOther,
 };
 

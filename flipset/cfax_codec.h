@@ -55,11 +55,11 @@ inline constexpr size_t CfaxCodesBound(size_t row_bytes) { return 2 * row_bytes 
 // Encodes the whole row into code bytes at the start of out and returns their
 // count. Returns 0 and writes nothing when out is smaller than
 // CfaxCodesBound(row.size()).
-size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> row);
+[[nodiscard]] size_t BMap2Cfax(std::span<unsigned char> out, std::span<const unsigned char> row);
 
 // BMap2Cfax as built for any processor of its kind, whichever build
 // BMap2Cfax takes on this one: the same codes, for comparing the builds.
-size_t BMap2CfaxPortable(std::span<unsigned char> out, std::span<const unsigned char> row);
+[[nodiscard]] size_t BMap2CfaxPortable(std::span<unsigned char> out, std::span<const unsigned char> row);
 
 // Decodes one line's codes into the row: skips one leading 0x69, then
 // decodes until npixels (clipped to the row) are filled, or a 0x69, 0x7F or

@@ -87,7 +87,7 @@ cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode) {
     if (!h) return nullptr;
     f->header = DecodeCfxHead(bytes.data());
     if (f->header.fileid != kCfxFileId) {
-      phclose(h);
+      (void)phclose(h);
       return nullptr;
     }
   } else if (mode == kCfxCreate) {

@@ -51,19 +51,19 @@ struct cfxfile {
 // nullptr with the file closed. A file opened for reading must have a full
 // header with the page-file id. Creating stores the id and a resolution of
 // 2 when the record's resolution is non-zero.
-cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode);
+[[nodiscard]] cfxfile* OpenCFXFile(cfxfile* f, std::string_view name, int mode);
 
 // Opens a page file held whole in memory for reading, as OpenCFXFile in
 // mode 0 would open it: the record, or nullptr. The bytes stay the
 // caller's (they are only read) and must outlive the record; no buffer is
 // needed.
-cfxfile* OpenCFXMemory(cfxfile* f, std::span<const unsigned char> file);
+[[nodiscard]] cfxfile* OpenCFXMemory(cfxfile* f, std::span<const unsigned char> file);
 
 // Creates a page file in memory, as OpenCFXFile in mode 256 would create
 // it on disk: *sink is emptied and receives the header, every block of
 // lines and at close the end mark; the record needs its buffer as for a
 // file. A sink that cannot grow counts as a failed write.
-cfxfile* OpenCFXSink(cfxfile* f, std::vector<unsigned char>* sink);
+[[nodiscard]] cfxfile* OpenCFXSink(cfxfile* f, std::vector<unsigned char>* sink);
 
 // Decodes the page's next lines into the pixmap's rows, each as a
 // 1728-pixel row, and returns how many; fewer than the pixmap's height
@@ -71,17 +71,17 @@ cfxfile* OpenCFXSink(cfxfile* f, std::vector<unsigned char>* sink);
 // longer than the buffer); a record that has written lines reads none. Bad
 // codes never reach outside a row: the part of a line that its codes do not
 // reach is white.
-int ReadCFXLines(cfxfile* f, const pixmap& pm);
+[[nodiscard]] int ReadCFXLines(cfxfile* f, const pixmap& pm);
 
 // Encodes the pixmap's rows as lines (a row narrower than 1728 pixels is
 // padded white) and returns how many were taken; fewer than the height
 // means a write failed. A record that has read lines writes none.
-int WriteCFXLines(cfxfile* f, const pixmap& pm);
+[[nodiscard]] int WriteCFXLines(cfxfile* f, const pixmap& pm);
 
 // Writes the pending lines and, for a file opened for writing, the end mark
 // (bytes read ahead are never written back), then closes: 0, or -1 when
 // the data did not all reach the file.
-int CloseCFXFile(cfxfile* f);
+[[nodiscard]] int CloseCFXFile(cfxfile* f);
 
 }  // namespace flipset
 

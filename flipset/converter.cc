@@ -1,4 +1,7 @@
 // FLIPSET's conversions, console texts, abort key and disk-error prompt.
+//
+// The closes of files only read, and of files about to be removed, are not
+// checked: nothing can be lost there.
 #include "flipset/converter.h"
 
 #include <algorithm>
@@ -103,7 +106,7 @@ int PcxPixBits(std::string_view name) {
   std::array<unsigned char, kPcxHeadSize> head;
   int h = phopenhead(name, kPhRead, head);
   if (!h) return -1;
-  phclose(h);
+  (void)phclose(h);
   return head[pcxhead::kPixBits];
 }
 
@@ -143,7 +146,7 @@ int ExitCode(int code) {
   return ErrTbl[static_cast<size_t>(code)].retcode;
 }
 
-void errexit(int code, const char* format, ...) {
+int errexit(int code, const char* format, ...) {
   if (format) {
     va_list args;
     va_start(args, format);
@@ -155,7 +158,7 @@ void errexit(int code, const char* format, ...) {
     int index = code >= 0 && code < kErrTblSize ? code : kFlipConversion;
     printmsg("%s", ErrTbl[static_cast<size_t>(index)].message);
   }
-  std::exit(ExitCode(code));
+  return ExitCode(code);
 }
 
 void PrintUsage() {
@@ -275,14 +278,16 @@ struct PcxRows {
 // Checks the header of an open PCX page and allocates room for `batch`
 // rows: kFlipOk, kFlipConversion or kFlipNoMemory.
 int PreparePcxRows(const pcxfhead& head, int batch, PcxRows* rows) {
-  // Only a one-bit page is a fax page: more bits per pixel are refused
-  // before anything else about the page is looked at, and so is a header
-  // whose window or line layout holds no pixels.
+  // Pages of the kinds PCX writers make are read, grey and colour ones
+  // made black and white by the reader; any other bits per pixel and
+  // planes are refused, and so is a header whose window or line layout
+  // holds no pixels, or (more than one bit) lines too short for its width.
   rows->width = PcxWidth(head);
-  if (head.pixbits != 1 || rows->width <= 0 || head.planes == 0 || head.linelen <= 0)
-    return kFlipConversion;
-  // The row is as wide as the page says; the page file takes its leftmost
-  // 1728 pixels (a narrower row is padded white).
+  const PcxKind kind = PcxKindOf(head);
+  if (kind == PcxKind::kNone || rows->width <= 0 || head.linelen <= 0) return kFlipConversion;
+  if (kind != PcxKind::kBilevel && !PcxLineHoldsWidth(head)) return kFlipConversion;
+  // The row is one bit a pixel and as wide as the page says; the page file
+  // takes its leftmost 1728 pixels (a narrower row is padded white).
   rows->widthbytes = RowBytes(1, rows->width);
   rows->batch = batch;
   rows->bits.reset(new (std::nothrow) unsigned char[static_cast<size_t>(rows->widthbytes) *
@@ -327,8 +332,8 @@ int PcxLinesToCfx(pcxfile* pcx, const PcxRows& rows, cfxfile* cfx, bool check_ke
 }
 
 // A PCX page of a DCX as the code of result 3 or 14 when its record cannot
-// be opened: a page of more than one bit is refused as such, also when the
-// rest of its header is not one the reader takes.
+// be opened: a page of more than one bit is refused as a conversion error,
+// also when the rest of its header is not one the reader takes.
 int RefusedPcx(int pixbits) {
   return pixbits >= 0 && pixbits != 1 ? kFlipConversion : kFlipOpenInput;
 }
@@ -386,7 +391,7 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   PcxRows rows;
   int rc = PreparePcxRows(pcx.header, 1, &rows);
   if (rc != kFlipOk) {
-    ClosePCXFile(&pcx);
+    (void)ClosePCXFile(&pcx);
     return rc;
   }
   cfxfile cfx{};
@@ -394,7 +399,7 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   cfx.wbufsize = static_cast<int>(outbuff.size());
   cfx.header.resolution = static_cast<uint8_t>(resolution);
   if (!OpenCFXFile(&cfx, cfxname, kCfxCreate)) {
-    ClosePCXFile(&pcx);
+    (void)ClosePCXFile(&pcx);
     return kFlipOpenOutput;
   }
   int lines;
@@ -406,7 +411,7 @@ int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resoluti
   const bool aborted = rc == kFlipInterrupted || AbortFlag || stopped;
   // Lines are written in blocks: the last of them reach the file at close.
   const bool closed = CloseCFXFile(&cfx) == 0;
-  ClosePCXFile(&pcx);
+  (void)ClosePCXFile(&pcx);
   if (rc == kFlipWrite && !stopped) return rc;  // the part written stays
   if (aborted) {
     dos::DeleteFile(cfxname);
@@ -425,7 +430,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   pcx.wbufsize = static_cast<int>(outbuff.size());
   SetFaxPcxWindow(&pcx);
   if (!OpenPCXFile(&pcx, pcxname, kPcxCreate)) {
-    CloseCFXFile(&cfx);
+    (void)CloseCFXFile(&cfx);
     return kFlipOpenOutput;
   }
   int lines;
@@ -433,7 +438,7 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int /*resolu
   const bool stopped = dos::StopRequested();
   const bool aborted = rc == kFlipInterrupted || AbortFlag || stopped;
   const bool closed = ClosePCXFile(&pcx) == 0;
-  CloseCFXFile(&cfx);
+  (void)CloseCFXFile(&cfx);
   if (rc == kFlipWrite && !stopped) return rc;
   if (aborted) {
     dos::DeleteFile(pcxname);
@@ -460,7 +465,7 @@ int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
   if (!OpenCFXSink(&cfx, out)) return kFlipNoMemory;
   rc = PcxLinesToCfx(&pcx, rows, &cfx, /*check_keys=*/false, lines);
   const bool closed = CloseCFXFile(&cfx) == 0;
-  ClosePCXFile(&pcx);
+  (void)ClosePCXFile(&pcx);
   // A page made in memory fails to be written only when memory runs out.
   return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
 }
@@ -478,7 +483,7 @@ int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>
   if (!OpenPCXSink(&pcx, out)) return kFlipNoMemory;
   const int rc = CfxLinesToPcx(&cfx, &pcx, kBatchLines, /*check_keys=*/false, lines);
   const bool closed = ClosePCXFile(&pcx) == 0;
-  CloseCFXFile(&cfx);
+  (void)CloseCFXFile(&cfx);
   return rc == kFlipOk && closed ? kFlipOk : kFlipNoMemory;
 }
 
@@ -626,7 +631,7 @@ int WritePageFile(const std::string& name, const PageJob& job) {
   int h = phcreathead(name, std::span<const unsigned char>(job.output.data(), kCfxHeadSize));
   if (!h) return kFlipOpenOutput;
   if (AbortedOverLines(job.lines)) {
-    phclose(h);
+    (void)phclose(h);
     dos::DeleteFile(name);
     return kFlipInterrupted;
   }

@@ -85,12 +85,13 @@ extern unsigned char AbortFlag;
 int printmsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the text (the code's table message when format is null) with
-// printmsg and ends the program with the code's exit code.
-[[noreturn]] void errexit(int code, const char* format = nullptr, ...)
+// printmsg and returns the code's exit code, for main to end the program
+// with.
+[[nodiscard]] int errexit(int code, const char* format = nullptr, ...)
     __attribute__((format(printf, 2, 3)));
 
 // The exit code of a result code (unknown codes: that of result 14).
-int ExitCode(int code);
+[[nodiscard]] int ExitCode(int code);
 
 // The usage text on standard output.
 void PrintUsage();
@@ -101,35 +102,35 @@ inline constexpr int kKeyCheckLines = 64;
 
 // Once per converted line: 1 when the user aborts or a stop signal came. A
 // waiting key brings up the prompt; ESC aborts, any other key continues.
-int ChkAbort();
+[[nodiscard]] int ChkAbort();
 
 // The critical-error handler: asks the user to retry. N or ESC (and no
 // answer at all, as without a terminal) sets AbortFlag and fails the call.
-dos::CritAction CritErrHandler(const dos::CritError& error);
+[[nodiscard]] dos::CritAction CritErrHandler(const dos::CritError& error);
 
 // Discards typed keys, then waits for one and returns it unechoed; -1 when
 // no key can come (no terminal).
-int GetFreshKey();
+[[nodiscard]] int GetFreshKey();
 
 // True when the file can be opened for reading.
-bool file_exists(std::string_view name);
+[[nodiscard]] bool file_exists(std::string_view name);
 
 // Splits the two arguments into the program's path parts.
 void SplitArguments(std::string_view in, std::string_view out);
 
 enum class Direction { kNone, kDcxToCfax, kCfaxToDcx };
 // The direction the split arguments ask for.
-Direction ChooseDirection();
+[[nodiscard]] Direction ChooseDirection();
 
 // "<drive><dir><name>.NNN": the page file of number n.
-std::string PageFileName(std::string_view drive, std::string_view dir, std::string_view fname,
+[[nodiscard]] std::string PageFileName(std::string_view drive, std::string_view dir, std::string_view fname,
                          int n);
 
 // The conversions; each returns a result code.
-int Dcx2Cfx();
-int Cfx2Dcx();
-int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resolution);
-int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int resolution);
+[[nodiscard]] int Dcx2Cfx();
+[[nodiscard]] int Cfx2Dcx();
+[[nodiscard]] int Pcx2CfxFile(std::string_view pcxname, std::string_view cfxname, int resolution);
+[[nodiscard]] int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int resolution);
 
 // The same two page conversions in memory, as the worker threads run them:
 // a whole PCX page (header and data) into the bytes of a page file of that
@@ -138,9 +139,9 @@ int Cfx2PcxFile(std::string_view cfxname, std::string_view pcxname, int resoluti
 // file). The result codes are those of the file conversions (2 when memory
 // runs out), and the bytes made are those the file conversions write. They
 // touch no file and no program-wide state, the keyboard included.
-int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
+[[nodiscard]] int PcxPageToCfx(std::span<const unsigned char> page, int resolution,
                  std::vector<unsigned char>* out, int* lines);
-int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out, int* lines);
+[[nodiscard]] int CfxPageToPcx(std::span<const unsigned char> page, std::vector<unsigned char>* out, int* lines);
 
 // Pages larger than this (a DCX page, a page file) are converted a buffer
 // at a time through the temporary file, instead of whole in memory.
@@ -156,7 +157,7 @@ void SetWorkerThreadsForTest(int threads);
 
 // The whole run but its last message: checks the arguments, prepares,
 // converts, and returns the result code for errexit.
-int RunFlipset(int argc, const char* const* argv);
+[[nodiscard]] int RunFlipset(int argc, const char* const* argv);
 
 }  // namespace flipset
 

@@ -44,12 +44,12 @@ void EncodeDcxTable(const DcxTable& table, std::span<unsigned char, kDcxHeadSize
 // Reads the table from an open file (handle of phopen) at its current
 // position: the bytes read (fewer than 4100 for a short file, the missing
 // words 0), or -1 on a read error.
-long ReadDcxTable(int handle, DcxTable* table);
+[[nodiscard]] long ReadDcxTable(int handle, DcxTable* table);
 
-inline bool DcxHasMagic(const DcxTable& table) { return table[0] == kDcxMagic; }
+[[nodiscard]] inline bool DcxHasMagic(const DcxTable& table) { return table[0] == kDcxMagic; }
 
 // Entries before the first 0 (0 to 1024).
-int DcxPageCount(const DcxTable& table);
+[[nodiscard]] int DcxPageCount(const DcxTable& table);
 
 struct DcxPage {
   uint32_t offset = 0;
@@ -68,7 +68,7 @@ enum class DcxPageCheck {
 // start after the table, before the end of the file, after the page before
 // it and before the page after it; then it has at least one byte and no two
 // pages overlap.
-DcxPageCheck DcxPageExtent(const DcxTable& table, int k, int64_t file_size, DcxPage* page);
+[[nodiscard]] DcxPageCheck DcxPageExtent(const DcxTable& table, int k, int64_t file_size, DcxPage* page);
 
 enum class DcxTableCheck {
   kOk,
@@ -80,7 +80,7 @@ enum class DcxTableCheck {
 // Checks the whole table: the magic, the page count, then every page in
 // turn. With kDamagedPage, *first_bad is the first page that is wrong; the
 // pages before it are sound.
-DcxTableCheck DcxCheckTable(const DcxTable& table, int64_t file_size, int* first_bad);
+[[nodiscard]] DcxTableCheck DcxCheckTable(const DcxTable& table, int64_t file_size, int* first_bad);
 
 // Where page k (1-based) of the pages at offsets lies, when the table ends
 // at table_end: the rules of DcxPageExtent for either form of the table.

@@ -51,5 +51,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (dos::InitPlatform("flipset") != 0) return 1;
-  flipset::errexit(flipset::RunFlipset(argc, argv));
+  // Every run ends here, with the table's message and exit code for its
+  // result.
+  return flipset::errexit(flipset::RunFlipset(argc, argv));
 }

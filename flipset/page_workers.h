@@ -50,7 +50,7 @@ class PageWorkers {
 // Threads worth starting for a run of `pages` pages: one for each
 // processor the program may use (the program's own thread mostly waits on
 // files and on them), at most 8, none for a single page.
-int PageWorkerThreads(int pages);
+[[nodiscard]] int PageWorkerThreads(int pages);
 
 }  // namespace flipset
 

@@ -20,7 +20,7 @@ inline constexpr size_t PcxCodesBound(size_t row_bytes) { return 2 * row_bytes; 
 // code bytes; 0, with nothing written, when out is smaller than
 // PcxCodesBound(row.size()). The bytes of out after the codes are scratch
 // (one of them may have been written).
-size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row);
+[[nodiscard]] size_t BMap2Pcx(std::span<unsigned char> out, std::span<const unsigned char> row);
 
 // Decoding of one line that may arrive in pieces (a file read block by
 // block). Planes are merged into the row: a pixel is black when any plane
@@ -44,7 +44,7 @@ void PcxStartLine(PcxLineDecoder* d, std::span<unsigned char> row, int planes, i
 // Decodes from data until the line is complete or data is used up; returns
 // the count of bytes consumed. A repeat that runs past the last plane is cut
 // there: nothing carries over to the next line.
-size_t PcxDecodeSome(PcxLineDecoder* d, std::span<const unsigned char> data);
+[[nodiscard]] size_t PcxDecodeSome(PcxLineDecoder* d, std::span<const unsigned char> data);
 
 inline bool PcxLineDone(const PcxLineDecoder& d) { return d.done >= d.total; }
 

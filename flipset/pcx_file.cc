@@ -3,7 +3,11 @@
 // Reading refills the buffer (unconsumed bytes moved to its start) when
 // fewer than one worst-case line are buffered, and again whenever a line's
 // data runs out before the line is complete, so no header value ties the
-// line size to the buffer size.
+// line size to the buffer size. A 1-bit page is decoded straight into the
+// rows; a page of more bits into a line of pixel values first, each pixel
+// then black or white by its luminance (thresholded at half, not dithered:
+// a fax of a black-and-white source keeps exactly its pixels, and grey
+// becomes black where it is darker than half).
 #include "flipset/pcx_file.h"
 
 #include <algorithm>
@@ -23,9 +27,18 @@ namespace {
 // lines of a file would otherwise each cost a read that gives nothing.
 long pcx_fill(pcxfile* f) {
   if (f->_memory) return 0;  // everything is there already
-  return phrefill(f->filehdl,
-                  std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
-                  &f->_wbptr, &f->_wbytes, &f->_eof);
+  long r = phrefill(f->filehdl,
+                    std::span<unsigned char>(f->wbuffer, static_cast<size_t>(f->wbufsize)),
+                    &f->_wbptr, &f->_wbytes, &f->_eof);
+  if (r > 0 && f->_unread >= 0) {  // the palette after the data is no line
+    if (r > f->_unread) {
+      f->_wbytes -= static_cast<int>(r - f->_unread);
+      r = static_cast<long>(f->_unread);
+      f->_eof = true;
+    }
+    f->_unread -= r;
+  }
+  return r;
 }
 
 // Whitens the pixels from `width` to the end of the row.
@@ -58,6 +71,110 @@ pcxfhead pcx_newhead(const pcxfhead& caller) {
   return hd;
 }
 
+// The black pixel values of an indexed page from its palette: the header's
+// for 2 and 4 bits, the one after the image data (`tail`, the file's last
+// bytes; empty when the file is too short) for 8 bits. A missing palette
+// (no marker, or a header palette of nothing but 0) makes the values grey
+// levels, 0 black to the highest white. True when the palette after the
+// image data was taken.
+bool pcx_setpalette(pcxfile* f, std::span<const unsigned char> tail) {
+  const int values = 1 << f->header.pixbits;
+  const unsigned char* colours = nullptr;
+  const bool from_tail =
+      f->header.pixbits == 8 && tail.size() == kPcxTailPaletteSize && tail[0] == kPcxPaletteMark;
+  if (from_tail) {
+    colours = tail.data() + 1;
+  } else if (f->header.pixbits != 8 &&
+             std::any_of(f->header.palette.begin(), f->header.palette.end(),
+                         [](unsigned char c) { return c != 0; })) {
+    colours = f->header.palette.data();
+  }
+  for (int v = 0; v < values; ++v) {
+    const unsigned char* c = colours ? colours + 3 * v : nullptr;
+    const unsigned grey = static_cast<unsigned>(v * 255 / (values - 1));
+    f->_black[static_cast<size_t>(v)] =
+        c ? PcxColourIsBlack(c[0], c[1], c[2]) : PcxColourIsBlack(grey, grey, grey);
+  }
+  return from_tail;
+}
+
+// The kind of a page opened for reading, with what reading it needs. True
+// when the image data ends before the palette at the end of the file.
+bool pcx_setkind(pcxfile* f, std::span<const unsigned char> tail) {
+  f->_kind = PcxKindOf(f->header);
+  f->_line.clear();
+  if (f->_kind == PcxKind::kRgb || f->_kind == PcxKind::kIndexed)
+    f->_line.resize(static_cast<size_t>(f->header.planes) *
+                    static_cast<size_t>(std::max<int>(f->header.linelen, 0)));
+  return f->_kind == PcxKind::kIndexed && pcx_setpalette(f, tail);
+}
+
+// Reads the last kPcxTailPaletteSize bytes of an open file, where an 8-bit
+// page keeps its palette, and goes back to the image data: false when the
+// position cannot be restored. *tail is left empty when there is no such
+// palette to read; *data_size is the image data before it.
+bool pcx_readtail(int h, std::array<unsigned char, kPcxTailPaletteSize>* bytes,
+                  std::span<const unsigned char>* tail, long long* data_size) {
+  *tail = {};
+  const int32_t end = phseek(h, 0, 2);
+  if (end >= static_cast<int32_t>(kPcxHeadSize + kPcxTailPaletteSize) &&
+      phseek(h, end - static_cast<int32_t>(kPcxTailPaletteSize), 0) >= 0 &&
+      phread(h, bytes->data(), bytes->size()) == bytes->size()) {
+    *tail = *bytes;
+    *data_size = end - static_cast<long long>(kPcxHeadSize + kPcxTailPaletteSize);
+  }
+  return phseek(h, static_cast<int32_t>(kPcxHeadSize), 0) == static_cast<int32_t>(kPcxHeadSize);
+}
+
+// Makes the pixel values of the decoded line one bit a pixel in the row:
+// black where the colour is darker than half. Pixels past the header's
+// width, or past what the line holds, are white.
+void pcx_tobits(const pcxfile* f, std::span<unsigned char> row) {
+  std::memset(row.data(), 0, row.size());
+  const int bits = f->header.pixbits;
+  const long long linelen = f->header.linelen;
+  const long long width = std::min({static_cast<long long>(f->xsize),
+                                    static_cast<long long>(row.size()) * 8, linelen * 8 / bits});
+  const unsigned char* line = f->_line.data();
+  if (f->_kind == PcxKind::kRgb) {
+    const unsigned char* green = line + linelen;
+    const unsigned char* blue = green + linelen;
+    for (long long x = 0; x < width; ++x)
+      if (PcxColourIsBlack(line[x], green[x], blue[x])) row[x >> 3] |= 0x80 >> (x & 7);
+    return;
+  }
+  const unsigned mask = (1u << bits) - 1;
+  for (long long x = 0; x < width; ++x) {
+    const long long bit = x * bits;
+    const unsigned v = (line[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
+    if (f->_black[v]) row[x >> 3] |= 0x80 >> (x & 7);
+  }
+}
+
+// Decodes one line into `out` (planes of linelen bytes, merged; file bytes
+// as they are when white_is_zero) through the buffer, reading on where the
+// line's data runs out. False after a read error; at the end of the data
+// the line holds what it gave and the page has ended. *refilled when the
+// buffer was read into on the way.
+bool pcx_decodeline(pcxfile* f, std::span<unsigned char> out, int planes, int linelen,
+                    bool white_is_zero, bool* refilled) {
+  PcxLineDecoder d;
+  PcxStartLine(&d, out, planes, linelen, white_is_zero);
+  *refilled = false;
+  while (true) {
+    size_t used = PcxDecodeSome(&d, std::span<const unsigned char>(f->_wbptr, f->_wbytes));
+    f->_wbptr += used;
+    f->_wbytes -= static_cast<int>(used);
+    if (PcxLineDone(d)) return true;
+    *refilled = true;
+    long r = pcx_fill(f);
+    if (r <= 0) {  // cut short: the line holds what its data gave
+      f->_ended = true;
+      return r == 0;
+    }
+  }
+}
+
 // The record's state once its file is open.
 void pcx_start(pcxfile* f, int handle, int mode) {
   f->filehdl = handle;
@@ -70,6 +187,8 @@ void pcx_start(pcxfile* f, int handle, int mode) {
   f->_ended = f->_eof = f->_failed = f->_reading = f->_writing = false;
   f->_memory = false;
   f->_sink = nullptr;
+  f->_kind = PcxKind::kNone;
+  f->_unread = -1;
 }
 
 }  // namespace
@@ -77,13 +196,18 @@ void pcx_start(pcxfile* f, int handle, int mode) {
 pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
   if (!f) return nullptr;
   std::array<unsigned char, kPcxHeadSize> bytes{};
+  std::array<unsigned char, kPcxTailPaletteSize> tail_bytes;
+  std::span<const unsigned char> tail;
+  long long data_size = -1;
   int h = 0;
   if (mode == kPcxRead || mode == kPcxReadWrite) {
     h = phopenhead(name, mode, bytes);
     if (!h) return nullptr;
     f->header = DecodePcxHead(bytes.data());
-    if (f->header.encoding != kPcxRunLength) {
-      phclose(h);
+    const bool tail_palette = PcxKindOf(f->header) == PcxKind::kIndexed && f->header.pixbits == 8;
+    if (f->header.encoding != kPcxRunLength ||
+        (tail_palette && !pcx_readtail(h, &tail_bytes, &tail, &data_size))) {
+      (void)phclose(h);
       return nullptr;
     }
   } else if (mode == kPcxCreate) {
@@ -96,6 +220,7 @@ pcxfile* OpenPCXFile(pcxfile* f, std::string_view name, int mode) {
     return nullptr;
   }
   pcx_start(f, h, mode);
+  if (mode != kPcxCreate && pcx_setkind(f, tail)) f->_unread = data_size;
   return f;
 }
 
@@ -104,7 +229,11 @@ pcxfile* OpenPCXMemory(pcxfile* f, std::span<const unsigned char> file) {
   f->header = DecodePcxHead(file.data());
   if (f->header.encoding != kPcxRunLength) return nullptr;
   pcx_start(f, 0, kPcxRead);
-  ph_readmemory(f, file, kPcxHeadSize);
+  const bool has_tail = file.size() >= kPcxHeadSize + kPcxTailPaletteSize;
+  const bool before_tail =
+      pcx_setkind(f, has_tail ? file.last(kPcxTailPaletteSize) : std::span<const unsigned char>());
+  ph_readmemory(f, before_tail ? file.first(file.size() - kPcxTailPaletteSize) : file,
+                kPcxHeadSize);
   f->_eof = true;
   return f;
 }
@@ -126,6 +255,8 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
   const int planes = f->header.planes;
   const int linelen = f->header.linelen;
   if (planes <= 0 || linelen <= 0) return 0;  // no line holds any data
+  if (f->_kind == PcxKind::kNone) return 0;
+  const bool bilevel = f->_kind == PcxKind::kBilevel;
   const int rows = pm.RowsThatFit();
   f->_reading = true;
   const long long refill = std::min<long long>(f->_minbytes, f->wbufsize);
@@ -159,25 +290,18 @@ int ReadPCXLines(pcxfile* f, const pixmap& pm) {
       ++count;
       continue;
     }
-    PcxLineDecoder d;
-    PcxStartLine(&d, row, planes, linelen, f->_whitezero);
-    bool complete = true;
     bool refilled = false;
-    while (true) {
-      size_t used = PcxDecodeSome(&d, std::span<const unsigned char>(f->_wbptr, f->_wbytes));
-      f->_wbptr += used;
-      f->_wbytes -= static_cast<int>(used);
-      if (PcxLineDone(d)) break;
-      refilled = true;
-      long r = pcx_fill(f);
-      if (r < 0) complete = false;
-      if (r <= 0) {  // cut short: the line holds what its data gave
-        f->_ended = true;
-        break;
-      }
-    }
+    // A page of more bits: the line's planes one after the other, as
+    // pixel values.
+    const bool complete =
+        bilevel ? pcx_decodeline(f, row, planes, linelen, f->_whitezero, &refilled)
+                : pcx_decodeline(f, f->_line, 1, planes * linelen, true, &refilled);
     if (!complete) break;
-    if (f->header.pixbits == 1) pcx_clip(row, f->xsize);
+    if (bilevel) {
+      pcx_clip(row, f->xsize);
+    } else {
+      pcx_tobits(f, row);
+    }
     prev = refilled ? nullptr : start;
     prevlen = static_cast<int>(f->_wbptr - start);
     ++count;

@@ -118,6 +118,41 @@ inline bool PcxWhiteIsZero(const pcxfhead& h) {
 inline int PcxWidth(const pcxfhead& h) { return h.winmaxx - h.winminx + 1; }
 inline int PcxHeight(const pcxfhead& h) { return h.winmaxy - h.winminy + 1; }
 
+// The kinds of page PCX writers make, by bits per pixel and planes:
+//   kBilevel  1 bit in any number of planes; a pixel is black where any
+//             plane has it black (netpbm writes 3 to 8 colours so)
+//   kIndexed  2 or 4 bits in 1 plane with the header's 16-colour palette, or
+//             8 bits in 1 plane with the 256-colour palette after the image
+//             data (0x0C and 768 bytes); grey levels when the palette is
+//             missing (8-bit grey pages have none)
+//   kRgb      8 bits in each of 3 planes: red, green, blue (ImageMagick
+//             writes every page so)
+// Anything else no writer makes: kNone.
+enum class PcxKind { kNone, kBilevel, kIndexed, kRgb };
+
+[[nodiscard]] inline PcxKind PcxKindOf(const pcxfhead& h) {
+  if (h.planes == 0) return PcxKind::kNone;
+  if (h.pixbits == 1) return PcxKind::kBilevel;
+  if (h.planes == 1 && (h.pixbits == 2 || h.pixbits == 4 || h.pixbits == 8)) return PcxKind::kIndexed;
+  if (h.planes == 3 && h.pixbits == 8) return PcxKind::kRgb;
+  return PcxKind::kNone;
+}
+
+// True when each plane's linelen bytes hold the header's width.
+[[nodiscard]] inline bool PcxLineHoldsWidth(const pcxfhead& h) {
+  return static_cast<long long>(h.linelen) * 8 >= static_cast<long long>(h.pixbits) * PcxWidth(h);
+}
+
+// The 256-colour palette after the image data: its marker and size.
+inline constexpr unsigned char kPcxPaletteMark = 0x0C;
+inline constexpr size_t kPcxTailPaletteSize = 1 + 768;
+
+// A colour is black when its luminance (ITU-R 601 weights) is below half:
+// pure black and pure white sources keep exactly their pixels.
+[[nodiscard]] inline bool PcxColourIsBlack(unsigned r, unsigned g, unsigned b) {
+  return 299 * r + 587 * g + 114 * b < 127500;
+}
+
 }  // namespace flipset
 
 #endif  // FAXGATE_FLIPSET_PCX_FORMAT_H_

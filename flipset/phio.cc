@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "dos/handle.h"
+#include "dos/syserror.h"
 
 namespace flipset {
 
@@ -42,22 +43,27 @@ int ph_doserror(int error) {
   }
 }
 
+// The DOS error code of the system call that just failed.
+int ph_lasterror() { return ph_doserror(dos::LastError()); }
+
 // Handle 0 means failure here, as DOS never gives it for a file; when the
 // host does (standard input was closed), move the file to another handle.
-int ph_handle(int fd, std::string_view name, unsigned flags) {
+// The handle, or -1 with *error the DOS error code.
+int ph_handle(int fd, std::string_view name, unsigned flags, int* error) {
+  if (fd < 0) *error = ph_lasterror();
   if (fd != 0) return fd;
   int again = dos::OpenHandle(name, flags & ~(dos::kOpenTruncate | dos::kOpenExclusive));
-  int saved = errno;
+  if (again < 0) *error = ph_lasterror();  // before the close can change it
   dos::CloseHandle(0);
-  errno = saved;
   return again > 0 ? again : -1;
 }
 
 int ph_open(std::string_view name, unsigned flags) {
   PHERR = 0;
-  int fd = ph_handle(dos::OpenHandle(name, flags), name, flags);
+  int error = kDosGeneralFailure;
+  int fd = ph_handle(dos::OpenHandle(name, flags), name, flags, &error);
   if (fd < 0) {
-    PHERR = ph_doserror(errno);
+    PHERR = error;
     return 0;
   }
   return fd;
@@ -85,7 +91,7 @@ size_t phread(int handle, void* buffer, size_t count) {
   }
   long n = dos::ReadHandle(handle, buffer, count);
   if (n < 0) {
-    PHERR = ph_doserror(errno);
+    PHERR = ph_lasterror();
     return 0;
   }
   return static_cast<size_t>(n);
@@ -99,7 +105,7 @@ size_t phwrite(int handle, const void* buffer, size_t count) {
   }
   long n = dos::WriteHandle(handle, buffer, count);
   if (n < 0) {
-    PHERR = ph_doserror(errno);
+    PHERR = ph_lasterror();
     return 0;
   }
   return static_cast<size_t>(n);
@@ -118,7 +124,7 @@ int32_t phseek(int handle, int32_t offset, int origin) {
   }
   int64_t pos = dos::SeekHandle(handle, offset, whence);
   if (pos < 0 || pos > INT32_MAX) {
-    PHERR = pos < 0 ? ph_doserror(errno) : kDosSeekError;
+    PHERR = pos < 0 ? ph_lasterror() : kDosSeekError;
     return -1;
   }
   return static_cast<int32_t>(pos);
@@ -131,7 +137,7 @@ int phclose(int handle) {
     return -1;
   }
   if (dos::CloseHandle(handle) != 0) {
-    PHERR = ph_doserror(errno);
+    PHERR = ph_lasterror();
     return -1;
   }
   return 0;
@@ -143,7 +149,7 @@ namespace {
 // the close would clear it.
 int ph_closefailed(int handle) {
   int error = PHERR;
-  phclose(handle);
+  (void)phclose(handle);
   PHERR = error;
   return 0;
 }

@@ -125,6 +125,13 @@ int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_hand
   dos::ClearLastFailure();
   int status = AssembleFaxJob(*pass, *item, &page_list);
   if (ProgramStartFailed()) return -1;
+  if (status == kNoFreeFaxNumber) {
+    // The item waits, its attempts untouched, for a pass after the board
+    // has sent some of the jobs that hold the numbers.
+    ShowMessagef("No free page file number in OUTGOING\\: the fax waits for a later pass");
+    CleanupJobFiles(page_list);
+    return -1;
+  }
   if (status != 0) {
     CleanupJobFiles(page_list);
     if (LeftForDiskFault(item, before)) return -1;

@@ -160,7 +160,8 @@ int ConvertItemFiles(const PassContext& pass, const ListItem& item, const FaxOpt
   for (size_t i = 0; i < names.size(); ++i) {
     Debug(" Prep standard fax transfer COVER:%d MODE:%d FONT:%d\n", options.cover, options.mode, options.font);
     int number = numbers->Next();
-    if (number == 0 || !WriteListLine(list, pass.gateway_root, number)) return -1;
+    if (number == 0) return kNoFreeFaxNumber;
+    if (!WriteListLine(list, pass.gateway_root, number)) return -1;
     FileOrigin origin = i >= own_files_from ? FileOrigin::kGateway : FileOrigin::kMailUser;
     if (origin == FileOrigin::kMailUser && pass::IsGatewayOwnFile(names[i])) {
       pass::TellAdministrator(FormatText("Attachment %s is a file of the gateway: not sent", names[i].c_str()));
@@ -213,7 +214,8 @@ int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* l
   int total = 0;
   if (variant != 0) {
     cover_number = numbers.Next();
-    if (cover_number == 0 || !WriteListLine(*list, pass.gateway_root, cover_number)) return -1;
+    if (cover_number == 0) return kNoFreeFaxNumber;
+    if (!WriteListLine(*list, pass.gateway_root, cover_number)) return -1;
     total = 1;
   }
   int status = ConvertItemFiles(pass, item, options, *list, &numbers, &total);

@@ -22,8 +22,10 @@ inline constexpr int kAttachmentRefused = -1;
 // Converts the item's files and writes its page list, whose full path goes
 // to *list_path (also on failure, for the clean-up). 0 when every file was
 // converted (and the cover page made); otherwise the status of the
-// conversion that failed, or -1 when no page list, fax number or cover text
-// could be had.
+// conversion that failed, kNoFreeFaxNumber when all 999 page file numbers
+// are held by jobs in OUTGOING\ (a passing shortage: the jobs the board
+// finishes free them), or -1 when no page list or cover text could be had.
+inline constexpr int kNoFreeFaxNumber = -2;
 int AssembleFaxJob(const PassContext& pass, const ListItem& item, std::string* list_path);
 
 // The sender's display name: the text between the first "(" and the next

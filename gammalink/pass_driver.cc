@@ -5,6 +5,7 @@
 
 #include "dos/clock.h"
 #include "dos/platform.h"
+#include "dos/stop_signals.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/gcl_submission.h"
 #include "gammalink/inbound_routing.h"
@@ -47,10 +48,12 @@ void RecoverHanded(PassContext* pass, ListItem* item, const pass::JournalEntry& 
 }
 
 // The work on one item of OUTLIST. A status check may set the item pending
-// again: it is then sent again in this same pass. The journal holds a job
-// before it goes to the board and every outcome before the item is
+// again: it is then sent again in this same pass, unless the pass is
+// stopping. The check itself is made even then: the Sent queue it reads
+// was taken out of the board at the start of the pass. The journal holds a
+// job before it goes to the board and every outcome before the item is
 // written back, so that a stopped pass's work is finished, not done again.
-pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome& flushed) {
+pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome& flushed, bool send) {
   pass->now = dos::Now();
   Debug("Item:%d Service:%s Status:%d\n", item->item_number(), item->service().c_str(), item->status());
   if (!pass::IsPassService(pass->fax_services, item->service())) return pass::ItemStep::kNext;
@@ -66,7 +69,8 @@ pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome&
     consumed = entry->part(3);
   }
   if (item->status() == kStatusSubmitted) CheckSubmittedFax(pass, item, flushed, &consumed);
-  if (item->status() == kStatusPending && item->attempts_left() > 0 && pass->now >= item->due_time()) {
+  if (send && item->status() == kStatusPending && item->attempts_left() > 0 &&
+      pass->now >= item->due_time()) {
     const ListItem before = *item;
     SubmitFax(pass, item, [&](const ListItem& submitted) {
       if (pass->journal
@@ -99,6 +103,8 @@ void ReadPassSettings(PassContext* pass) {
 }  // namespace
 
 int RunPass(PassContext* pass) {
+  // SIGTERM lets the pass finish the item on hand and write its lists.
+  dos::StopSignalCatcher stop_signals;
   ReadPassSettings(pass);
   if (Result services = pass::ReadFaxServices(&pass->fax_services); !services) return services.ExitStatus();
 
@@ -121,7 +127,8 @@ int RunPass(PassContext* pass) {
   if (ProgramStartFailed()) return kExitCannotStart;
   bool replaced = false;
   if (request.outbound) {
-    pass::RewriteEnd end = outlist.Run([&](ListItem* item) { return WorkOnItem(pass, item, flushed); });
+    pass::RewriteEnd end =
+        outlist.Run([&](ListItem* item, bool send) { return WorkOnItem(pass, item, flushed, send); });
     if (end == pass::RewriteEnd::kStopped) return kExitCannotStart;
     replaced = end == pass::RewriteEnd::kReplaced;
   }

@@ -4,6 +4,8 @@
 
 #include "dos/platform.h"
 #include "lib/console.h"
+#include "lib/site_folders.h"
+#include "lib/site_lock.h"
 #include "lib/switches.h"
 
 namespace faxgate {
@@ -20,6 +22,15 @@ std::optional<int> EnterSite(int argc, char** argv, std::string_view program,
   if (ShowHelpIfAsked(argc, argv, usage)) return 0;
   if (dos::InitPlatform(program) != 0) return kExitNoSite;
   return std::nullopt;
+}
+
+int RunGatewayProgram(int argc, char** argv, const GatewayProgram& program) {
+  if (auto end = EnterSite(argc, argv, program.name, program.usage)) return *end;
+  if (Result root = CheckGatewayRoot(program.name); !root) return root.ExitStatus();
+  SiteLock lock;
+  if (Result locked = lock.Take(program.name); !locked) return locked.ExitStatus();
+  PrepareSite(program.name, program.folders, program.setup_files);
+  return program.run(argc, argv);
 }
 
 }  // namespace faxgate

@@ -11,6 +11,7 @@
 #ifndef FAXGATE_LIB_FRONT_DOOR_H_
 #define FAXGATE_LIB_FRONT_DOOR_H_
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,22 @@ inline constexpr int kExitNoSite = 1;
 
 // Prints the usage when the command line asks for help; true then.
 [[nodiscard]] bool ShowHelpIfAsked(int argc, char** argv, std::string_view usage);
+
+// A pass or a print tool: its name as its console lines and the lock's
+// note give it, its usage, the folders of the gateway root it works in and
+// the setup files it reads (lib/site_folders.h), and its work.
+struct GatewayProgram {
+  std::string_view name;
+  std::string_view usage;
+  std::initializer_list<const char*> folders;
+  std::initializer_list<const char*> setup_files;
+  int (*run)(int argc, char** argv);
+};
+
+// The start every pass and print tool makes, in order: help and the drive
+// (EnterSite), the gateway root, the site lock, the missing folders made
+// and setup files named; then its work, under the lock. The exit status.
+int RunGatewayProgram(int argc, char** argv, const GatewayProgram& program);
 
 }  // namespace faxgate
 

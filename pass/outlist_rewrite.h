@@ -27,6 +27,14 @@ struct OutlistTexts {
 // (OUTLIST stays as it was and nothing more is worked on).
 enum class ItemStep { kNext, kStopPass };
 
+// The work on one item, which may change it. send is false once a stop
+// signal has come (dos/stop_signals.h; the pass keeps a catcher for its
+// run): the work then sends no fax and starts no board program, but still
+// records what the pass has already taken from the board for the item (an
+// outcome the board no longer holds would be lost). So the pass ends after
+// the item on hand with its lists whole.
+using ItemWork = std::function<ItemStep(ListItem* item, bool send)>;
+
 enum class RewriteEnd {
   kReplaced,        // OUTLIST holds the rewritten items
   kNotOpen,         // OUTLIST or its replacement could not be opened
@@ -48,10 +56,11 @@ class OutlistRewrite {
   bool Open();
   bool open() const { return in_ && out_; }
 
-  // Reads every item, hands it to work, which may change it, and writes it
-  // to the replacement; then puts the replacement in place. Failures are
-  // told to the administrator; in each of them OUTLIST stays as it was.
-  RewriteEnd Run(const std::function<ItemStep(ListItem*)>& work);
+  // Reads every item, hands it to work, and writes it to the replacement;
+  // then puts the replacement in place. Failures are told to the
+  // administrator; in each of them OUTLIST stays as it was. The console
+  // names the first item worked on after a stop signal.
+  RewriteEnd Run(const ItemWork& work);
 
  private:
   RewriteEnd Abandon(const std::string& text, RewriteEnd end);

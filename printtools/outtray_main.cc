@@ -1,7 +1,6 @@
 // OUTTRAY: the GammaLink board's print-queue tool.
 #include "lib/front_door.h"
 #include "lib/site_folders.h"
-#include "lib/site_lock.h"
 #include "printtools/outtray_printing.h"
 
 namespace {
@@ -29,10 +28,7 @@ constexpr const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto end = faxgate::EnterSite(argc, argv, "OUTTRAY", kUsage)) return *end;
-  if (faxgate::Result root = faxgate::CheckGatewayRoot("OUTTRAY"); !root) return root.ExitStatus();
-  faxgate::SiteLock lock;
-  if (faxgate::Result locked = lock.Take("OUTTRAY"); !locked) return locked.ExitStatus();
-  faxgate::PrepareSite("OUTTRAY", faxgate::kPrintQueueFolders, faxgate::kAdminSetupFile);
-  return faxgate::printtools::RunOuttray(argc, argv);
+  const faxgate::GatewayProgram program = {"OUTTRAY", kUsage, faxgate::kPrintQueueFolders, faxgate::kAdminSetupFile,
+                                            faxgate::printtools::RunOuttray};
+  return faxgate::RunGatewayProgram(argc, argv, program);
 }

@@ -1,7 +1,6 @@
 // SHEETOUT, the CFAX print-queue tool.
 #include "lib/front_door.h"
 #include "lib/site_folders.h"
-#include "lib/site_lock.h"
 #include "printtools/sheetout.h"
 
 namespace {
@@ -31,10 +30,7 @@ constexpr const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto end = faxgate::EnterSite(argc, argv, "SHEETOUT", kUsage)) return *end;
-  if (faxgate::Result root = faxgate::CheckGatewayRoot("SHEETOUT"); !root) return root.ExitStatus();
-  faxgate::SiteLock lock;
-  if (faxgate::Result locked = lock.Take("SHEETOUT"); !locked) return locked.ExitStatus();
-  faxgate::PrepareSite("SHEETOUT", faxgate::kPrintQueueFolders, faxgate::kAdminSetupFile);
-  return faxgate::printtools::SheetoutMain(argc, argv);
+  const faxgate::GatewayProgram program = {"SHEETOUT", kUsage, faxgate::kPrintQueueFolders, faxgate::kAdminSetupFile,
+                                            faxgate::printtools::SheetoutMain};
+  return faxgate::RunGatewayProgram(argc, argv, program);
 }

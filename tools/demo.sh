@@ -92,9 +92,12 @@ make_documents() {
 /Helvetica-Bold findfont 28 scalefont setfont
 72 720 moveto (Price list, winter) show
 /Helvetica findfont 16 scalefont setfont
-72 680 moveto (Crate of apples          12.50) show
-72 655 moveto (Crate of pears           14.00) show
-72 630 moveto (Barrel of cider          48.00) show
+% A row: the article at the left margin, its price right-aligned.
+/row { /y exch def /price exch def 72 y moveto show
+       540 price stringwidth pop sub y moveto price show } def
+(Crate of apples) (12.50) 680 row
+(Crate of pears) (14.00) 655 row
+(Barrel of cider) (48.00) 630 row
 4 setlinewidth 72 610 moveto 540 610 lineto stroke
 showpage
 %%EOF

@@ -13,7 +13,10 @@ set(FAXGATE_PROGRAMS
   "faxgate-run|the site's batch loop"
   "faxgate-site|make a site"
   "faxgate-view|pictures of a fax's pages"
-  "faxgate-web|the site's status page")
+  "faxgate-web|the site's status page"
+  "faxgate-modem|check a fax modem for a site's line"
+  "gammalink-board|the GammaLink board's programs"
+  "cfax-board|the CFAX board's programs")
 
 set(FAXGATE_MAN_DIR ${CMAKE_BINARY_DIR}/man/man1)
 set(FAXGATE_MAN_PAGES)

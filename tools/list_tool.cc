@@ -119,6 +119,40 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> NoticeLines(std::string_view notice) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // a line is begun, even an empty one
+  for (size_t i = 0; i < notice.size(); ++i) {
+    const char c = notice[i];
+    if (c == '|' || c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < notice.size() && notice[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+      // After a bar a line follows; a line end may be the notice's last.
+      open = c == '|';
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string IndentedNotice(std::string_view notice, size_t indent) {
+  const std::vector<std::string> lines = NoticeLines(notice);
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) {
+      out += '\n';
+      out.append(indent, ' ');
+    }
+    out += lines[i];
+  }
+  return out;
+}
+
 std::string FormatItemText(const ListItem& item) {
   std::string out = "item " + std::to_string(item.item_number()) + ": " +
                     StatusName(item.status()) + " (" + std::to_string(item.status()) + ")\n";
@@ -132,17 +166,7 @@ std::string FormatItemText(const ListItem& item) {
   Line(&out, "options", item.fax_options());
   Line(&out, "created", FormatTime(item.created_time()));
   Line(&out, "due", FormatTime(item.due_time()));
-  std::string notice = item.notice_text();
-  std::string shown;
-  for (char c : notice) {
-    if (c == '|') {
-      shown += '\n';
-      shown.append(kLabelWidth, ' ');
-    } else {
-      shown += c;
-    }
-  }
-  Line(&out, "notice", shown);
+  Line(&out, "notice", IndentedNotice(item.notice_text(), kLabelWidth));
   // Fields of the mail side, shown only when it filled them in.
   std::string ref = item.text(kMessageRefField);
   std::string aux1 = item.text(kAuxAddress1Field);
@@ -485,16 +509,18 @@ std::string FormatStatusLine(const ListItem& item) {
   char when[32];
   std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", lt.year, lt.month, lt.day, lt.hour,
                 lt.minute);
-  const std::string notice = item.notice_text();
-  const std::string first_line = notice.substr(0, notice.find('|'));
   char head[96];
   std::snprintf(head, sizeof head, "%4d  %-9s  %5d  %-16s  ", item.item_number(),
-                StatusName(item.status()), item.attempts_left(), when);
+                StatusName(item.status()), item.attempts_left(), due == 0 ? "-" : when);
   std::string line = head;
   AppendPadded(&line, item.recipient(), 20);
   line += "  ";
   AppendPadded(&line, item.fax_number(), 20);
-  line += "  " + first_line;
+  line += "  ";
+  // The notice's later lines stand under its first; its column is fixed
+  // even when a long recipient pushed the first line further right.
+  constexpr size_t kNoticeColumn = 4 + 2 + 9 + 2 + 5 + 2 + 16 + 2 + 20 + 2 + 20 + 2;
+  line += IndentedNotice(item.notice_text(), kNoticeColumn);
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
@@ -532,16 +558,21 @@ ListItem* ItemToChange(std::string_view list, WholeList* whole, int number, std:
   return found;
 }
 
+// Reads a list that must exist whole and finds the item to change in it.
+ListItem* ReadItemToChange(std::string_view list, WholeList* whole, int number, std::string* error) {
+  if (ReadWholeList(list, whole, error) != 0) return nullptr;
+  if (!whole->existed) {
+    *error = ListError(list, "no such list");
+    return nullptr;
+  }
+  return ItemToChange(list, whole, number, error);
+}
+
 }  // namespace
 
 int RemoveItem(std::string_view list, int number, std::string* error) {
   WholeList whole;
-  if (ReadWholeList(list, &whole, error) != 0) return -1;
-  if (!whole.existed) {
-    *error = ListError(list, "no such list");
-    return -1;
-  }
-  ListItem* item = ItemToChange(list, &whole, number, error);
+  ListItem* item = ReadItemToChange(list, &whole, number, error);
   if (!item) return -1;
   whole.items.erase(whole.items.begin() + (item - whole.items.data()));
   return WriteWholeList(list, whole, error);
@@ -550,12 +581,7 @@ int RemoveItem(std::string_view list, int number, std::string* error) {
 int RetryItem(std::string_view list, int number, int16_t attempts, std::time_t now,
               std::string* error) {
   WholeList whole;
-  if (ReadWholeList(list, &whole, error) != 0) return -1;
-  if (!whole.existed) {
-    *error = ListError(list, "no such list");
-    return -1;
-  }
-  ListItem* item = ItemToChange(list, &whole, number, error);
+  ListItem* item = ReadItemToChange(list, &whole, number, error);
   if (!item) return -1;
   item->set_status(kStatusPending);
   item->set_attempts_left(attempts);
@@ -590,7 +616,8 @@ constexpr const char kUsage[] =
     "\n"
     "Run in the gateway root. LIST is a DOS path relative to it, by default\n"
     "TRANSITLIST\\OUTLIST (TRANSITLIST\\INLIST is the other list).\n"
-    "'print' shows every item readably, or as a JSON array with --json.\n"
+    "'print' shows every item readably, or as a JSON array with --json; a\n"
+    "notice's \"|\" starts a new line, in OUTLIST and INLIST alike.\n"
     "'add' appends a pending outbound item; defaults: --service FAX,\n"
     "--sender \"( )\", --attempts 3, --due now. Values longer than their field\n"
     "are refused and the list is left as it was. To OUTLIST it adds only what\n"
@@ -598,8 +625,9 @@ constexpr const char kUsage[] =
     "--service a FAX service of SETUP\\SRV.WDP, --attempts at least 1 and\n"
     "--fax-number with a digit.\n"
     "'status' shows one line per item: number, state, attempts left, due\n"
-    "time, recipient, fax number and the notice's first line (--state shows\n"
-    "only the items in that state). 'remove' takes the item numbered N out of\n"
+    "time (- for none), recipient, fax number and the notice's first line,\n"
+    "its later lines below it under the first (--state shows only the items\n"
+    "in that state). 'remove' takes the item numbered N out of\n"
     "the list; 'retry' makes it pending again, due now, with K attempts (1).\n"
     "Both refuse when no item or more than one has that number, and while the\n"
     "item is submitted to the board. Every change replaces the list as a\n"
@@ -620,33 +648,42 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The LIST of a command: TRANSITLIST\OUTLIST unless a word names another.
+struct ListWord {
+  std::string list = kOutList;
+  bool given = false;
+
+  // A word that is no option the command knows: 0 when it is the LIST, or
+  // the status of the usage error (an unknown option, a second LIST).
+  int Take(std::string_view word) {
+    if (!word.empty() && word[0] == '-') return Usage("unknown option " + std::string(word));
+    if (given) return Usage("more than one LIST given");
+    list = word;
+    given = true;
+    return 0;
+  }
+};
+
 int Print(const std::vector<std::string_view>& args) {
   bool json = false;
-  std::string list = kOutList;
-  bool have_list = false;
+  ListWord list_arg;
   for (std::string_view a : args) {
     if (a == "--json") {
       json = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (have_list) {
-      return Usage("more than one LIST given");
-    } else {
-      list = a;
-      have_list = true;
+    } else if (int bad = list_arg.Take(a)) {
+      return bad;
     }
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
   std::string error, warning;
-  int rc = PrintList(list, json, stdout, &error, &warning);
+  int rc = PrintList(list_arg.list, json, stdout, &error, &warning);
   if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, warning.c_str());
   return rc == 0 ? 0 : Fail(error);
 }
 
 int Add(const std::vector<std::string_view>& args) {
   AddRequest request;
-  std::string list = kOutList;
-  bool have_list = false;
+  ListWord list_arg;
   std::string due = "now";
   std::string attempts;
   bool have_fax_number = false, have_files = false;
@@ -668,9 +705,7 @@ int Add(const std::vector<std::string_view>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a.empty() || a[0] != '-') {
-      if (have_list) return Usage("more than one LIST given");
-      list = a;
-      have_list = true;
+      if (int bad = list_arg.Take(a)) return bad;
       continue;
     }
     std::string_view name = a, value;
@@ -706,6 +741,7 @@ int Add(const std::vector<std::string_view>& args) {
   if (dos::InitPlatform(kProgram) != 0) return 1;
   SiteLock lock;
   if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
+  const std::string& list = list_arg.list;
   std::string error;
   if (CheckAddRequest(request, &error) != 0) return Fail(error);
   if (IsOutboundList(list) && CheckOutboundRequest(request, &error) != 0) return Fail(error);
@@ -724,8 +760,7 @@ bool ParseItemNumber(std::string_view text, int* number) {
 }
 
 int Status(const std::vector<std::string_view>& args) {
-  std::string list = kOutList;
-  bool have_list = false;
+  ListWord list_arg;
   int state = -2;  // every state
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
@@ -735,16 +770,12 @@ int Status(const std::vector<std::string_view>& args) {
       if (state < 0)
         return Usage("--state needs pending, submitted, sent or rejected, not " +
                      std::string(args[i]));
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (have_list) {
-      return Usage("more than one LIST given");
-    } else {
-      list = a;
-      have_list = true;
+    } else if (int bad = list_arg.Take(a)) {
+      return bad;
     }
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
+  const std::string& list = list_arg.list;
   std::string error;
   WholeList whole;
   if (ReadWholeList(list, &whole, &error) != 0) return Fail(error);
@@ -760,9 +791,9 @@ int Status(const std::vector<std::string_view>& args) {
 // remove N [LIST] and retry N [LIST] [--attempts K].
 int Change(bool retry, const std::vector<std::string_view>& args) {
   const char* command = retry ? "retry" : "remove";
-  std::string list = kOutList;
+  ListWord list_arg;
   int number = 0;
-  bool have_number = false, have_list = false;
+  bool have_number = false;
   long long attempts = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
@@ -770,23 +801,19 @@ int Change(bool retry, const std::vector<std::string_view>& args) {
       if (i + 1 == args.size()) return Usage("--attempts needs a value");
       if (!ParseInteger(args[++i], 1, INT16_MAX, &attempts))
         return Usage("--attempts needs a number from 1 to 32767, not " + std::string(args[i]));
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + std::string(a));
-    } else if (!have_number) {
+    } else if (!have_number && !a.starts_with('-')) {
       if (!ParseItemNumber(a, &number))
         return Usage(std::string(command) + " needs an item number, not " + std::string(a));
       have_number = true;
-    } else if (have_list) {
-      return Usage("more than one LIST given");
-    } else {
-      list = a;
-      have_list = true;
+    } else if (int bad = list_arg.Take(a)) {
+      return bad;
     }
   }
   if (!have_number) return Usage(std::string(command) + " needs an item number");
   if (dos::InitPlatform(kProgram) != 0) return 1;
   SiteLock lock;
   if (Result locked = lock.Take(kProgram); !locked) return locked.ExitStatus();
+  const std::string& list = list_arg.list;
   std::string error;
   int rc = retry ? RetryItem(list, number, static_cast<int16_t>(attempts), dos::Now(), &error)
                  : RemoveItem(list, number, &error);

@@ -20,8 +20,17 @@ const char* StatusName(int status);
 // become \u00XX, so the output is plain ASCII.
 std::string JsonString(std::string_view text);
 
+// The lines of a notice text: a '|' starts a new line, as the mail side
+// shows it, and so does a line end (an inbound item's notice may end in
+// one, which starts no empty line).
+std::vector<std::string> NoticeLines(std::string_view notice);
+
+// The notice's lines joined with line ends, each after the first preceded
+// by indent blanks.
+std::string IndentedNotice(std::string_view notice, size_t indent);
+
 // One item, readably: a title line, then one indented line per field; the
-// '|' of the notice text starts a new line.
+// notice's later lines stand under its first.
 std::string FormatItemText(const ListItem& item);
 
 // One item as a JSON object on one line, fields named as in the item.
@@ -93,7 +102,9 @@ struct WholeList {
                std::string* error);
 
 // The queue view: a title line, then one line per item (number, state,
-// attempts left, due time, recipient, fax number, the notice's first line).
+// attempts left, due time or "-" for none, recipient, fax number, the
+// notice's first line); the notice's later lines follow the item's line,
+// each on its own under the first.
 std::string FormatStatusTitle();
 std::string FormatStatusLine(const ListItem& item);
 

@@ -1,6 +1,5 @@
 #include "tools/run_loop.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -30,7 +29,7 @@ constexpr const char kRunLog[] = "LOG\\RUN.LOG";
 constexpr double kDefaultPause = 10;
 
 constexpr const char kUsage[] =
-    "Usage: faxgate-run [--once] [--until-done] [--pause SECONDS] [--verbose]\n"
+    "usage: faxgate-run [--once] [--until-done] [--pause SECONDS] [--verbose]\n"
     "\n"
     "The site's batch loop, run in the gateway root with the site's environment\n"
     "(FAXGATE_DRIVE_C set, working directory $FAXGATE_DRIVE_C/KVS). Each round\n"
@@ -50,9 +49,9 @@ constexpr const char kUsage[] =
     "  --pause SECONDS  the pause between rounds (10)\n"
     "  --verbose        the programs' output on the console instead of the log\n"
     "\n"
-    "Exit status: 0 done or stopped, 1 a program could not be started (with\n"
-    "--once also: a program ended with a non-zero status), 2 wrong arguments,\n"
-    "not the gateway root, or no board installed.\n";
+    "Exit status: 0 done or stopped, 1 no drive set, or a program could not\n"
+    "be started (with --once also: a program ended with a non-zero status),\n"
+    "2 wrong arguments, not the gateway root, or no board installed.\n";
 
 const char* QueuePattern(BoardKind board) {
   return board == BoardKind::kGammaLink ? "OUTTRAY\\????P001.???" : "OUTTRAY\\*.001";
@@ -141,7 +140,6 @@ SiteSnapshot TakeSnapshot(BoardKind board) {
         if (it.status == kStatusSubmitted || (it.status == kStatusPending && it.attempts_left > 0))
           s.unfinished = true;
       }
-      CloseList(std::move(in));
     }
   }
   // Every received fax becomes a DCX file in INCOMING\, whether it goes to

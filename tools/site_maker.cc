@@ -1,6 +1,5 @@
 #include "tools/site_maker.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -20,7 +19,7 @@ namespace {
 constexpr const char kProgram[] = "faxgate-site";
 
 constexpr const char kUsage[] =
-    "Usage: faxgate-site DIR --board gammalink|cfax [--config FILE]\n"
+    "usage: faxgate-site DIR --board gammalink|cfax [--config FILE]\n"
     "\n"
     "Makes a site in the folder DIR (made when missing), which becomes the\n"
     "drive root C:. It holds the gateway root KVS\\ with its folders, the setup\n"
@@ -54,7 +53,7 @@ constexpr const char* kSiteFolders[] = {"KVS",         "KVS/SETUP",    "KVS/TRAN
 constexpr const char* kOurPrograms[] = {"gammalink-board", "cfax-board", "flipset"};
 
 Result SystemError(const std::string& path, const char* what) {
-  int error = errno;
+  const int error = dos::LastError();
   return Result::Error(1, path + ": " + what + ": " + dos::ErrorText(error), error);
 }
 

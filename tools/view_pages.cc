@@ -1,9 +1,8 @@
 #include "tools/view_pages.h"
 
-#include <cerrno>
-
 #include "boards/pages/documents.h"
 #include "dos/host_file.h"
+#include "dos/syserror.h"
 
 namespace faxgate::tools {
 
@@ -15,7 +14,8 @@ using boards::DocumentKind;
 // with a limit of 0 bytes any file that has bytes is "too long".
 bool Readable(const std::string& host_path) {
   std::string head;
-  return dos::ReadHostFile(host_path, 0, &head) == 0 || errno == EFBIG;
+  return dos::ReadHostFile(host_path, 0, &head) == 0 ||
+         dos::LastErrorKind() == dos::ErrorKind::kTooLarge;
 }
 
 // The first page file of a CFAX set, as the converter looks for it.

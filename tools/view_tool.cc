@@ -1,6 +1,5 @@
 #include "tools/view_tool.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "boards/pages/page_files.h"
@@ -18,7 +17,7 @@ namespace {
 constexpr const char kProgram[] = "faxgate-view";
 
 constexpr const char kUsage[] =
-    "Usage: faxgate-view INPUT OUTDIR\n"
+    "usage: faxgate-view INPUT OUTDIR\n"
     "\n"
     "Turns the pages of a fax file into PNG pictures a person can look at:\n"
     "a DCX file, a PCX page, a CFAX page file, a CFAX file set (named by its\n"
@@ -59,7 +58,7 @@ Result WritePictures(const std::string& input, const std::string& outdir,
   if (pages.empty()) return Result::Error(1, input + ": the file holds no pages");
   if (pages.size() > 999) return Result::Error(1, input + ": more than 999 pages");
   if (dos::MakeHostDirectories(outdir) != 0) {
-    int error = errno;
+    const int error = dos::LastError();
     return Result::Error(1, outdir + ": cannot make the folder: " + dos::ErrorText(error), error);
   }
   const std::string base = PictureBaseName(input);
@@ -74,7 +73,7 @@ Result WritePictures(const std::string& input, const std::string& outdir,
   if (!made.ok()) return Result::Error(1, input + ": " + made.what());
   const std::string sheet_path = outdir + "/" + base + "-sheet.png";
   if (dos::ReplaceHostFile(sheet_path, sheet) != 0) {
-    int error = errno;
+    const int error = dos::LastError();
     return Result::Error(1, sheet_path + ": cannot write: " + dos::ErrorText(error), error);
   }
   written->push_back(sheet_path);

@@ -1,7 +1,5 @@
 #include "tools/web_access.h"
 
-#include <cerrno>
-
 #include "dos/host_file.h"
 #include "dos/syserror.h"
 
@@ -63,7 +61,7 @@ bool IsLoopbackOnly(std::string_view host) { return host == "127.0.0.1" || host 
 Result ReadTokenFile(const std::string& host_path, std::string* token) {
   std::string bytes;
   if (dos::ReadHostFile(host_path, kTokenFileLimit, &bytes) != 0) {
-    int error = errno;
+    const int error = dos::LastError();
     return Result::Error(1, host_path + ": cannot read the token file: " + dos::ErrorText(error),
                          error);
   }

@@ -1,5 +1,6 @@
 #include "tools/web_status.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -54,7 +55,6 @@ void ForEachItem(const char* list, ListView* view, Fn fn) {
   }
   ListItem item;
   while (ReadList(*in, &item) == 0) fn(item);
-  CloseList(std::move(in));
 }
 
 // The host path of a DOS path on the site's own drive; empty otherwise.
@@ -71,11 +71,15 @@ std::vector<dos::FoundFile> FolderFiles(const std::string& folder) {
   return found;
 }
 
+// The remote machines' folders by number: the search's oldest-first order
+// would follow their last calls and move them about from one look to the next.
 std::vector<dos::FoundFile> RemoteFolders() {
   std::vector<dos::FoundFile> found, folders;
   dos::FindFiles(std::string(kRemoteFolder) + "\\*.*", dos::kAttrDirectory, &found);
   for (dos::FoundFile& f : found)
     if (f.directory && f.name != "." && f.name != "..") folders.push_back(f);
+  std::sort(folders.begin(), folders.end(),
+            [](const dos::FoundFile& a, const dos::FoundFile& b) { return a.name < b.name; });
   return folders;
 }
 
@@ -197,14 +201,12 @@ std::string FolderEntry(const std::vector<dos::FoundFile>& entries, const std::s
 
 void AppendHtml(std::string* out, std::string_view text) { *out += HtmlText(text); }
 
-// A notice with its '|' as line breaks.
+// A notice with its lines as the list tool shows them.
 std::string NoticeHtml(std::string_view notice) {
+  const std::vector<std::string> lines = NoticeLines(notice);
   std::string out;
-  size_t start = 0;
-  for (size_t bar; (bar = notice.find('|', start)) != std::string_view::npos; start = bar + 1) {
-    out += HtmlText(notice.substr(start, bar - start)) + "<br>";
-  }
-  return out + HtmlText(notice.substr(start));
+  for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + HtmlText(lines[i]);
+  return out;
 }
 
 void RenderFile(const FileRef& f, std::string* out) {

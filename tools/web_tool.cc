@@ -21,7 +21,7 @@ namespace {
 constexpr const char kProgram[] = "faxgate-web";
 
 constexpr const char kUsage[] =
-    "Usage: faxgate-web [--listen ADDR:PORT] [--token-file FILE]\n"
+    "usage: faxgate-web [--listen ADDR:PORT] [--token-file FILE]\n"
     "\n"
     "Serves a read-only status page of the site: the OUTLIST and INLIST items\n"
     "(number, recipient, fax number, status, attempts left, notice), the trace\n"

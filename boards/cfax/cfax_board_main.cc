@@ -52,7 +52,17 @@ constexpr const char kUsage[] =
     "  receive --csid TEXT FILE...   a fax of these host files comes in from\n"
     "                                the station TEXT: a new set in \\CFAX\\ and\n"
     "                                its record in \\CFAX\\INCOMING.CFX (run in\n"
-    "                                the gateway root)\n";
+    "                                the gateway root)\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status: 0 done; 1 no drive set; 2 no program or command named; 75\n"
+    "the site is in use by another program (KVS\\FAXGATE.LCK). receive: 2 a\n"
+    "file gives no pages, 3 the line cannot take the call, 5 not stored, 8\n"
+    "usage. CONVERT: 1 no font, 2 no document, 3 ghostscript, 4 not a known or\n"
+    "a damaged format, 5 not written, 7 too large, 8 usage. CFAXSEND: the\n"
+    "board's result code (0 sent, 1 no answer, 6 busy, 7 no dial tone, 11 no\n"
+    "digit to dial, ...). SHEETOUT: 2 no pages, 3 a bad page, 4 the print\n"
+    "command, 5 not written, 6 BOARD.CFG, 8 usage. CFAXVIEW: 2 failed, 8 usage.\n";
 
 }  // namespace
 

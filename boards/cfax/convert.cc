@@ -113,14 +113,16 @@ int ConvertMain(std::span<char* const> args) {
     Complain(kTag, std::string(args[1]) + ": unknown type switch");
     return kConvertBadFormat;
   }
-  const bool fine = args.size() == 3 && EqualsIgnoreCase(args[2], "/f");
+  const Resolution resolution = args.size() == 3 && EqualsIgnoreCase(args[2], "/f")
+                                    ? Resolution::kFine
+                                    : Resolution::kStandard;
   std::vector<FaxPage> pages;
-  Result r = ReadPages(document, *type, fine ? Resolution::kFine : Resolution::kStandard, &pages);
+  Result r = ReadPages(document, *type, resolution, &pages);
   if (!r.ok()) return Fail(kTag, r, StatusOf(r));
-  if (fine) {
-    for (FaxPage& page : pages)
-      if (page.resolution == Resolution::kStandard) page = ToResolution(page, Resolution::kFine);
-  }
+  // The pass joins the pages of one call (a cover's logo and its text) by
+  // their lines, so every page must have the resolution asked for.
+  for (FaxPage& page : pages)
+    if (page.resolution != resolution) page = ToResolution(page, resolution);
   std::string set = document;
   StripExtension(&set);
   r = WritePageSet(set, pages);

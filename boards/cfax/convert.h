@@ -5,10 +5,12 @@
 //
 // Type switches: /t text, /p PCX, /g any kind the page maker reads, told
 // by the file's content; /h (Halo), /m (MSP) and /x (WSP) name kinds
-// there is no reader for and are refused. Resolution switches: /f makes
-// every page fine (text set at 196 lines an inch, the rows of a standard
-// image doubled); /s, or none, sets text at 98 lines an inch and keeps
-// every image page at its own resolution. Images keep their pixels.
+// there is no reader for and are refused. The resolution switch sets the
+// resolution of every page written: /f fine (text set at 196 lines an
+// inch, each row of a standard image doubled); /s, or none, standard (text
+// set at 98 lines an inch, each pair of rows of a fine image merged into
+// one, black where either is, as a fax machine sends fine artwork at
+// standard resolution). Images keep their pixels otherwise.
 //
 // Text is set 66 lines a page, 10 characters an inch, long lines wrapped;
 // a "@/path@/" graphics reference names a DOS path, a relative one found in

@@ -42,7 +42,17 @@ constexpr const char kUsage[] =
     "  work      sends the due jobs of the Pending queue through the line of\n"
     "            BOARD.CFG, a failed call again after SECONDS (60)\n"
     "  receive   a fax of these host files comes in from the station TEXT:\n"
-    "            its pages in \\GAMMA\\RECEIVE\\ and a Received record\n";
+    "            its pages in \\GAMMA\\RECEIVE\\ and a Received record\n"
+    "  --help, -h, /?  this text\n"
+    "\n"
+    "Exit status of work and receive: 0 done; 1 bad usage, no drive set; 2 the\n"
+    "work or the fax failed (the message says why); 75 the site is in use by\n"
+    "another program (KVS\\FAXGATE.LCK). The board programs: GCL its script's\n"
+    "status (255 an error without EXIT status); GFQFLUSH 1 usage, 2 the queue\n"
+    "store, 3 the output file; FAXC ... FAXV 1 missing input, 2 damaged input,\n"
+    "3 no reader for the kind, 4 no font, 5 not written, 6 ghostscript, 7 too\n"
+    "large, 8 usage, 9 a PCX output too small; FAXP 1 usage, 2 a page, 3 the\n"
+    "PDF or the print command, 4 BOARD.CFG; each also 1 no drive, 75 in use.\n";
 
 }  // namespace
 

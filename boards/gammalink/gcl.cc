@@ -307,6 +307,14 @@ Interpreter::End Interpreter::RunFile(const std::string& path, int depth) {
   std::string text;
   char buf[512];
   while (in->GetLine(buf, sizeof buf)) {
+    if (buf[0] == '\0') {
+      // The line's text stops at a NUL byte where its reading did not: it
+      // cannot be read as it stands.
+      text.clear();
+      where_ = FormatText("line %d of %s", ++number, path.c_str());
+      Fail(kGclUnknownCommand, "a line holding a NUL byte");
+      continue;
+    }
     text += buf;
     if (text.back() != '\n' && !in->eof()) continue;
     ++number;

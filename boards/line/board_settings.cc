@@ -5,7 +5,8 @@
 // name and word except quoted texts.
 //
 //   [line]
-//   line = simulated            ; simulated (the default) or rules
+//   line = simulated            ; simulated (the default), rules, or
+//                               ; modem <device>: a Class 1 fax modem
 //   <pattern> = <clause>, <clause>, ...
 //
 //   [print]
@@ -38,7 +39,9 @@
 //   attenuation <dB>       loss of the line, each way (0)
 //
 // "line = rules" takes each call's outcome from the rules alone, without a
-// fax session (quick, for tests of the boards' own rules). The call counts of
+// fax session (quick, for tests of the boards' own rules). "line = modem
+// /dev/ttyUSB0" dials real numbers through the Class 1 fax modem on that
+// serial port; the remote rules then apply to no call. The call counts of
 // "busy <n>" are kept per number under REMOTE\ in the drive root, so they
 // hold across runs.
 //
@@ -228,11 +231,25 @@ Result ParseRemote(std::string_view pattern, std::string_view value, const std::
   return Result::Ok();
 }
 
+// "modem <device>": the device keeps its case and may be quoted.
+Result ParseModemLine(std::string_view value, const std::string& file_name, int line_number,
+                      BoardSettings* settings) {
+  std::vector<std::string> words;
+  if (!SplitWords(value, &words)) return LineError(file_name, line_number, "a quote is not closed");
+  if (words.size() != 2) return LineError(file_name, line_number, "the modem line needs its device, as in \"line = modem /dev/ttyS0\"");
+  settings->line = LineKind::kModem;
+  settings->modem_device = words[1];
+  return Result::Ok();
+}
+
 Result ParseLineSetting(std::string_view key, std::string_view value, const std::string& file_name,
                         int line_number, BoardSettings* settings) {
   if (IsPattern(key)) return ParseRemote(key, value, file_name, line_number, settings);
-  if (Lower(key) == "line" && Lower(value) == "simulated") settings->line = LineKind::kSimulated;
-  else if (Lower(key) == "line" && Lower(value) == "rules") settings->line = LineKind::kRules;
+  const bool line = Lower(key) == "line";
+  const std::string kind = Lower(value.substr(0, value.find_first_of(" \t")));
+  if (line && Lower(value) == "simulated") settings->line = LineKind::kSimulated;
+  else if (line && Lower(value) == "rules") settings->line = LineKind::kRules;
+  else if (line && kind == "modem") return ParseModemLine(value, file_name, line_number, settings);
   else return LineError(file_name, line_number, "not a [line] setting: \"" + std::string(key) + "\"");
   return Result::Ok();
 }

@@ -21,6 +21,7 @@ inline constexpr size_t kMaxCsidLength = 20;  // a T.30 station id's length
 enum class LineKind {
   kSimulated,  // a T.30 session with a simulated remote fax machine
   kRules,      // the outcome straight from the rules, no fax session
+  kModem,      // a Class 1 fax modem on a serial port (modem_device)
 };
 
 // How a remote number answers once it is not busy any more.
@@ -52,6 +53,7 @@ struct RemoteMachine {
 
 struct BoardSettings {
   LineKind line = LineKind::kSimulated;
+  std::string modem_device;  // the modem line's serial port ("/dev/ttyUSB0")
   std::vector<RemoteMachine> remotes;  // in file order; the first match wins
   std::vector<std::string> print_command;  // program and its arguments; empty: none
 };

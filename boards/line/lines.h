@@ -19,6 +19,10 @@ std::unique_ptr<FaxLine> MakeRulesLine(const std::string& drive_root, const Boar
 // simulated telephone line (t30_line.cc).
 std::unique_ptr<FaxLine> MakeSimulatedLine(const std::string& drive_root, const BoardSettings& settings);
 
+// Calls through the Class 1 fax modem on settings.modem_device
+// (modem_line.cc); it sends only.
+std::unique_ptr<FaxLine> MakeModemLine(const BoardSettings& settings);
+
 }  // namespace faxgate::boards
 
 #endif  // FAXGATE_BOARDS_LINE_LINES_H_

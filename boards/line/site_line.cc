@@ -8,8 +8,11 @@ Result OpenSiteLine(const std::string& drive_root, std::unique_ptr<FaxLine>* lin
   BoardSettings settings;
   Result r = ReadBoardSettings(drive_root, &settings);
   if (!r.ok()) return r;
-  *line = settings.line == LineKind::kRules ? MakeRulesLine(drive_root, settings)
-                                            : MakeSimulatedLine(drive_root, settings);
+  switch (settings.line) {
+    case LineKind::kRules: *line = MakeRulesLine(drive_root, settings); break;
+    case LineKind::kModem: *line = MakeModemLine(settings); break;
+    case LineKind::kSimulated: *line = MakeSimulatedLine(drive_root, settings); break;
+  }
   return Result::Ok();
 }
 

@@ -82,13 +82,6 @@ Result Carry(T30SessionSetup setup, const RemoteMachine& remote, std::span<const
   return r;
 }
 
-CallOutcome SenderOutcome(const T30SessionEnd& end, const FaxTerminalEnd& sender, int total) {
-  if (!end.cut && sender.status == 0 /* T.30's OK */ && sender.pages_sent >= total) return CallOutcome::kDelivered;
-  if (sender.pages_sent > 0) return CallOutcome::kHungUpPartway;
-  if (NoFaxAnswered(sender.status)) return CallOutcome::kNotFaxMachine;
-  return CallOutcome::kFailed;
-}
-
 int Seconds(const T30SessionEnd& end) {
   return static_cast<int>((end.samples + kLineSampleRate / 2) / kLineSampleRate);
 }
@@ -127,7 +120,7 @@ class SimulatedLine : public FaxLine {
     T30SessionEnd end;
     Result r = Carry(setup, remote, request.pages, &end, &session->received);
     if (!r.ok()) return r;
-    session->outcome = SenderOutcome(end, end.caller, static_cast<int>(request.pages.size()));
+    session->outcome = SendingOutcome(end.caller, static_cast<int>(request.pages.size()), end.cut);
     session->remote_csid = end.caller.remote_ident;
     session->caller_csid = end.answerer.remote_ident;
     session->pages_confirmed = end.caller.pages_sent;

@@ -21,21 +21,7 @@ constexpr long kLineDropSamples = 4L * kLineSampleRate;
 void QuietMessage(int, const char*) {}
 void QuietError(const char*) {}
 
-int SupportedModems(ModemKind fastest) {
-  switch (fastest) {
-    case ModemKind::kV17: return T30_SUPPORT_V27TER | T30_SUPPORT_V29 | T30_SUPPORT_V17;
-    case ModemKind::kV29: return T30_SUPPORT_V27TER | T30_SUPPORT_V29;
-    case ModemKind::kV27ter: return T30_SUPPORT_V27TER;
-  }
-  return T30_SUPPORT_V27TER;
-}
-
-int SupportedCompressions(unsigned compressions) {
-  int set = T30_SUPPORT_T4_1D_COMPRESSION;
-  if (compressions & kCompressT4TwoD) set |= T30_SUPPORT_T4_2D_COMPRESSION;
-  if (compressions & kCompressT6) set |= T30_SUPPORT_T6_COMPRESSION;
-  return set;
-}
+}  // namespace
 
 // One fax machine: spandsp's terminal and what its callbacks learn.
 class Terminal {
@@ -136,6 +122,7 @@ class Terminal {
   bool sent_sound_ = false;
 };
 
+
 // An answerer that has taken its last wanted page hangs up as soon as its
 // answer to that page (MCF) has gone out.
 class HangUp {
@@ -152,9 +139,42 @@ class HangUp {
   bool answering_ = false;
 };
 
-}  // namespace
+
+int SupportedModems(ModemKind fastest) {
+  switch (fastest) {
+    case ModemKind::kV17: return T30_SUPPORT_V27TER | T30_SUPPORT_V29 | T30_SUPPORT_V17;
+    case ModemKind::kV29: return T30_SUPPORT_V27TER | T30_SUPPORT_V29;
+    case ModemKind::kV27ter: return T30_SUPPORT_V27TER;
+  }
+  return T30_SUPPORT_V27TER;
+}
+
+int SupportedCompressions(unsigned compressions) {
+  int set = T30_SUPPORT_T4_1D_COMPRESSION;
+  if (compressions & kCompressT4TwoD) set |= T30_SUPPORT_T4_2D_COMPRESSION;
+  if (compressions & kCompressT6) set |= T30_SUPPORT_T6_COMPRESSION;
+  return set;
+}
 
 bool NoFaxAnswered(int status) { return status == T30_ERR_T0_EXPIRED || status == T30_ERR_T1_EXPIRED; }
+
+CallOutcome SendingOutcome(const FaxTerminalEnd& sender, int total, bool cut) {
+  if (!cut && sender.status == T30_ERR_OK && sender.pages_sent >= total) return CallOutcome::kDelivered;
+  if (sender.pages_sent > 0) return CallOutcome::kHungUpPartway;
+  if (NoFaxAnswered(sender.status)) return CallOutcome::kNotFaxMachine;
+  return CallOutcome::kFailed;
+}
+
+FaxMachine::FaxMachine(const FaxTerminalSetup& setup, bool calling)
+    : terminal_(std::make_unique<Terminal>(setup, calling)), hang_up_(std::make_unique<HangUp>(*terminal_)) {}
+FaxMachine::~FaxMachine() = default;
+Result FaxMachine::Start() { return terminal_->Start(); }
+void FaxMachine::Transmit(std::span<int16_t> block) { terminal_->Transmit(block); }
+void FaxMachine::Hear(std::span<int16_t> block) { terminal_->Hear(block); }
+bool FaxMachine::done() const { return terminal_->done(); }
+FaxTerminalEnd FaxMachine::End() { return terminal_->End(); }
+bool FaxMachine::HangUpDue() { return hang_up_->Due(*terminal_); }
+void FaxMachine::Drop() { terminal_->Drop(); }
 
 Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
   *end = T30SessionEnd();

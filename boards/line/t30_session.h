@@ -6,9 +6,13 @@
 #ifndef FAXGATE_BOARDS_LINE_T30_SESSION_H_
 #define FAXGATE_BOARDS_LINE_T30_SESSION_H_
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "boards/line/board_settings.h"
+#include "boards/line/fax_line.h"
 #include "boards/line/line_model.h"
 #include "lib/result.h"
 
@@ -54,8 +58,46 @@ struct T30SessionEnd {
 
 Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end);
 
+// spandsp's T30_SUPPORT_ bits for a fax machine whose fastest modem is
+// fastest (it offers the slower ones too), and for the compressions it can
+// take (T.4 1-D always, as T.30 wants).
+int SupportedModems(ModemKind fastest);
+int SupportedCompressions(unsigned compressions);
+
 // True for the completion codes of a call that no fax machine took up.
 bool NoFaxAnswered(int status);
+
+// How a call ended for the end that sent total pages; cut when its time ran
+// out.
+CallOutcome SendingOutcome(const FaxTerminalEnd& sender, int total, bool cut);
+
+class Terminal;
+class HangUp;
+
+// One of the session's fax machines on its own, for audio that does not come
+// from another one here (the remote behind an emulated modem).
+class FaxMachine {
+ public:
+  FaxMachine(const FaxTerminalSetup& setup, bool calling);
+  ~FaxMachine();
+  FaxMachine(const FaxMachine&) = delete;
+  FaxMachine& operator=(const FaxMachine&) = delete;
+
+  Result Start();
+  // The next block it puts on the line; silence when it has none.
+  void Transmit(std::span<int16_t> block);
+  void Hear(std::span<int16_t> block);
+  bool done() const;
+  FaxTerminalEnd End();
+  // True once an answerer set to hang up after a page should drop the line
+  // (its answer to that page has gone out); Drop ends its session.
+  bool HangUpDue();
+  void Drop();
+
+ private:
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<HangUp> hang_up_;
+};
 
 }  // namespace faxgate::boards
 

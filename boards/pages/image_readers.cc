@@ -31,9 +31,14 @@ Result ReadPcxPage(Bytes bytes, std::string_view name, Resolution unstated, FaxP
   if (bytes.size() < flipset::kPcxHeadSize || !flipset::OpenPCXMemory(&pcx, bytes))
     return Damaged(name, "PCX", "no PCX header");
   const flipset::pcxfhead& head = pcx.header;
-  if (head.pixbits != 1 || head.planes != 1)
+  // Grey and colour pages become black and white in flipset's reader; only
+  // the kinds no PCX writer makes, or lines too short for the width, stay
+  // refused, as the converter refuses them.
+  const flipset::PcxKind kind = flipset::PcxKindOf(head);
+  if (kind == flipset::PcxKind::kNone || (kind != flipset::PcxKind::kBilevel && !flipset::PcxLineHoldsWidth(head)))
     return Result::Error(kPagesNoReader,
-                         std::string(name) + ": grey and colour PCX pages cannot be sent as faxes");
+                         std::string(name) + ": PCX pages of " + std::to_string(head.pixbits) + " bits in " +
+                             std::to_string(head.planes) + " planes cannot be read");
   const int width = flipset::PcxWidth(head);
   const int height = flipset::PcxHeight(head);
   if (Result r = CheckImageSize(name, width, height); !r) return r;
@@ -41,7 +46,8 @@ Result ReadPcxPage(Bytes bytes, std::string_view name, Resolution unstated, FaxP
   std::vector<unsigned char> rows(static_cast<size_t>(widthbytes) * static_cast<size_t>(height));
   flipset::pixmap pm{width, height, widthbytes, 1, 1, rows};
   const int got = flipset::ReadPCXLines(&pcx, pm);
-  flipset::ClosePCXFile(&pcx);
+  // Read from memory: closing writes nothing, so it cannot fail.
+  static_cast<void>(flipset::ClosePCXFile(&pcx));
   if (got < height)
     return Damaged(name, "PCX",
                    "image data ends at line " + std::to_string(got) + " of " + std::to_string(height));
@@ -62,7 +68,8 @@ Result ReadCfaxPage(Bytes bytes, std::string_view name, FaxPage* page) {
     flipset::pixmap pm{flipset::kFaxLinePixels, kBatch, flipset::kFaxLineBytes, 1, 1, rows};
     const int got = flipset::ReadCFXLines(&cfx, pm);
     if (page->height + got > kMaxPageRows) {
-      flipset::CloseCFXFile(&cfx);
+      // Read from memory: closing writes nothing, so it cannot fail.
+      static_cast<void>(flipset::CloseCFXFile(&cfx));
       return CheckImageSize(name, kFaxWidth, page->height + got);
     }
     page->bits.insert(page->bits.end(), rows.begin(),
@@ -70,7 +77,7 @@ Result ReadCfaxPage(Bytes bytes, std::string_view name, FaxPage* page) {
     page->height += got;
     if (got < kBatch) break;
   }
-  flipset::CloseCFXFile(&cfx);
+  static_cast<void>(flipset::CloseCFXFile(&cfx));
   if (page->height == 0) return Damaged(name, "CFAX page", "no lines");
   return Result::Ok();
 }
@@ -212,7 +219,9 @@ Result ReadDcxBytes(Bytes bytes, std::string_view name, Resolution unstated,
   std::vector<FaxPage> read;
   for (int k = 1; k <= count; ++k) {
     flipset::DcxPage extent;
-    flipset::DcxPageExtent(table, k, static_cast<int64_t>(bytes.size()), &extent);
+    if (flipset::DcxPageExtent(table, k, static_cast<int64_t>(bytes.size()), &extent) !=
+        flipset::DcxPageCheck::kOk)
+      return Damaged(name, "DCX", "page " + std::to_string(k) + " lies outside the file");
     const std::string page_name = std::string(name) + " page " + std::to_string(k);
     FaxPage page;
     if (Result r = ReadPcxPage(bytes.subspan(extent.offset, extent.length), page_name, unstated, &page); !r)

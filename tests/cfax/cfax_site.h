@@ -100,7 +100,7 @@ inline PageRead ReadPage(const std::string& relative) {
       }
     }
   }
-  flipset::CloseCFXFile(&f);
+  (void)flipset::CloseCFXFile(&f);
   return r;
 }
 

@@ -193,7 +193,7 @@ TEST_F(ConverterTest, APageHoldsTheLinesItsHeaderCounts) {
   }
 }
 
-TEST_F(ConverterTest, PagesThatAreNotOneBitFaxPagesEndTheRunAndKeepTheFinishedOnes) {
+TEST_F(ConverterTest, PagesOfKindsNoWriterMakesEndTheRunAndKeepTheFinishedOnes) {
   struct Case {
     const char* name;
     PcxLayout layout;
@@ -209,10 +209,16 @@ TEST_F(ConverterTest, PagesThatAreNotOneBitFaxPagesEndTheRunAndKeepTheFinishedOn
     return s;
   };
   const Case cases[] = {
-      {"8 bits in 3 planes", layout(8, 3, 1728, 1728, 1), kFlipConversion},
-      {"8 bits in 1 plane", layout(8, 1, 1728, 1728, 1), kFlipConversion},
-      {"2 bits", layout(2, 1, 1728, 432, 1), kFlipConversion},
+      {"8 bits in 2 planes", layout(8, 2, 1728, 1728, 1), kFlipConversion},
+      {"8 bits in 4 planes", layout(8, 4, 1728, 1728, 1), kFlipConversion},
+      {"4 bits in 3 planes", layout(4, 3, 1728, 864, 1), kFlipConversion},
+      {"3 bits", layout(3, 1, 1728, 648, 1), kFlipConversion},
+      {"16 bits", layout(16, 1, 1728, 3456, 1), kFlipConversion},
+      {"8 bits in 3 planes, lines too short", layout(8, 3, 1728, 1726, 1), kFlipConversion},
+      {"4 bits, lines too short", layout(4, 1, 1728, 863, 1), kFlipConversion},
+      {"2 bits, lines too short", layout(2, 1, 1728, 430, 1), kFlipConversion},
       {"8 bits, not run-length coded", layout(8, 1, 1728, 1728, 0), kFlipConversion},
+      {"8 bits, no pixels across", layout(8, 1, 0, 2, 1), kFlipConversion},
       {"no pixels across", layout(1, 1, 0, 2, 1), kFlipConversion},
       {"no planes", layout(1, 0, 1728, 216, 1), kFlipConversion},
       {"not run-length coded", layout(1, 1, 1728, 216, 0), kFlipOpenInput},
@@ -228,6 +234,44 @@ TEST_F(ConverterTest, PagesThatAreNotOneBitFaxPagesEndTheRunAndKeepTheFinishedOn
     EXPECT_EQ(PageFilesMade(), 1);
     EXPECT_EQ(CfaxRows("OUT.001"), first);
     EXPECT_FALSE(Has("OUT.002"));
+    EXPECT_FALSE(TempLeft());
+  }
+}
+
+// Grey and colour pages, in memory and through the temporary file: each
+// pixel black below half its luminance. Every page holds the colours
+// black, white, grey 127, grey 128, red, green, blue and yellow in turn (a
+// 2-bit page the first four), so every line is 0xAA bytes.
+TEST_F(ConverterTest, GreyAndColourPagesBecomeBlackBelowHalfTheirLuminance) {
+  const std::vector<uint32_t>& colours = kHalfColours;
+  const std::vector<uint32_t> indexes = {0, 1, 2, 3, 4, 5, 6, 7};
+  const std::array<unsigned char, 48> header_palette = HeaderPalette(colours);
+  std::vector<ColourLayout> layouts(5);
+  layouts[0].planes = 3;
+  layouts[0].pattern = colours;
+  layouts[1].pattern = indexes;
+  layouts[1].tail = TailPalette(colours);
+  layouts[2].pattern = {0, 255, 127, 128};  // no palette: grey levels
+  layouts[3].pixbits = 4;
+  layouts[3].pattern = indexes;
+  layouts[3].palette = header_palette;
+  layouts[4].pixbits = 2;
+  layouts[4].pattern = {0, 1, 2, 3};
+  layouts[4].palette = header_palette;
+  std::vector<std::string> pcx;
+  for (ColourLayout& l : layouts) {
+    l.lines = 40;
+    pcx.push_back(ColourPcx(l));
+  }
+  Put("PAGES.DCX", Dcx(pcx));
+  const Rows expect(40, Row(kFaxLineBytes, 0xAA));
+  for (bool via_temp : {false, true}) {
+    SCOPED_TRACE(via_temp ? "through the temporary file" : "in memory");
+    SetPageMemoryLimitForTest(via_temp ? 1 : 0);
+    RemovePages("OUT", 1, 5);
+    ASSERT_EQ(Run("PAGES.DCX", "OUT"), kFlipOk);
+    ASSERT_EQ(PageFilesMade(), 5);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(CfaxRows(PageFileName("", "", "OUT", k)), expect) << k;
     EXPECT_FALSE(TempLeft());
   }
 }
@@ -930,7 +974,11 @@ TEST_F(ConverterTest, ResultCodesMapToTheirExitCodesAndMessages) {
   for (const Case& c : cases) {
     EXPECT_EQ(ExitCode(c.code), c.exit_code) << c.code;
     EXPECT_STREQ(ErrTbl[static_cast<size_t>(c.code)].message, c.message) << c.code;
-    EXPECT_EXIT(errexit(c.code), ::testing::ExitedWithCode(c.exit_code), "") << c.code;
+    std::string shown;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(errexit(c.code), c.exit_code) << c.code;
+    shown = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown, std::string("\r\n") + c.message) << c.code;
   }
 }
 

@@ -162,9 +162,9 @@ TEST_F(FlipsetCliTest, CommandLinesGiveTheirExitCodesOutputAndFiles) {
     bool dcx_made;   // OUT.DCX made
   };
   const std::vector<Rows> pages = {TextRows(12, 1), TextRows(9, 2)};
-  PcxLayout eight_bits;
+  PcxLayout eight_bits;  // in 2 planes: no PCX writer makes such a page
   eight_bits.pixbits = 8;
-  eight_bits.planes = 3;
+  eight_bits.planes = 2;
   eight_bits.linelen = 1728;
   std::string no_magic = Dcx({PcxPage(pages[0])});
   no_magic.replace(0, 4, "DCX!");
@@ -307,25 +307,8 @@ TEST_F(FlipsetCliTest, EscDuringCfaxToDcxLeavesADcxOfThePagesSoFarAndEndsWith0) 
 // running: the test sends it a signal.
 class BackgroundRun {
  public:
-  explicit BackgroundRun(const std::vector<std::string>& args) {
-    int pipefd[2];
-    EXPECT_EQ(pipe(pipefd), 0);
-    const std::string bin = Binary();
-    std::vector<char*> argv = Argv(bin, args);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(pipefd[1], 1);
-      close(pipefd[0]);
-      close(pipefd[1]);
-      execv(bin.c_str(), argv.data());
-      _exit(127);
-    }
-    close(pipefd[1]);
-    out_fd_ = pipefd[0];
-  }
+  explicit BackgroundRun(const std::vector<std::string>& args)
+      : pid_(StartFlipsetBinary(args, &out_fd_)) {}
   ~BackgroundRun() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
@@ -345,8 +328,8 @@ class BackgroundRun {
   const std::string& out() const { return out_; }
 
  private:
+  int out_fd_ = -1;  // before pid_: starting the run sets it
   pid_t pid_ = -1;
-  int out_fd_ = -1;
   std::string out_;
 };
 

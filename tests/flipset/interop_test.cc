@@ -307,45 +307,132 @@ TEST_F(InteropTest, ImageMagickOpensAFlipsetDcxAsItOpensAReferenceFile) {
   EXPECT_EQ(blank.rows, Rows(blank.rows.size(), uniform));
 }
 
-TEST_F(InteropTest, ImageMagicksColourPagesAreRefusedAndItsOneBitPagesConvert) {
+// The header of page k of a DCX file's bytes.
+pcxfhead DcxPageHead(const std::string& dcx, int k) {
+  return DecodePcxHead(reinterpret_cast<const unsigned char*>(dcx.data()) +
+                       DcxWord(dcx, static_cast<size_t>(k)));
+}
+
+// A PPM (P6) of grey levels, one byte a pixel given.
+std::string GreyPpm(const std::vector<std::vector<unsigned char>>& rows, int width) {
+  std::string file = "P6\n" + std::to_string(width) + " " + std::to_string(rows.size()) + "\n255\n";
+  for (const auto& r : rows)
+    for (unsigned char v : r) file.append(3, static_cast<char>(v));
+  return file;
+}
+
+// ImageMagick writes every page of a bitmap as 8 bits in 3 planes, however
+// it is asked: one page, three pages, and a PCX of its own gathered in a
+// DCX all come back with the bitmap's pixels. A DCX of a one-bit netpbm
+// page and a bitmap keeps both (the one-bit page's palette after its lines
+// is no part of it).
+TEST_F(InteropTest, ImageMagicksPagesOfABitmapConvertWithItsPixels) {
   REQUIRE_IMAGEMAGICK();
   REQUIRE_NETPBM();
-  // ImageMagick keeps a page one-bit only when its source was a one-bit
-  // PCX; from a bitmap it writes 8 bits in 3 planes.
-  // A page of both colours: ImageMagick keeps its bits and writes black as
-  // palette entry 0, as netpbm does. (A one-colour page it rewrites with
-  // white's bits under that palette, and netpbm reads it black as we do.)
-  const Rows text = TextRows(40, 1);
-  const std::string source = NetpbmPcx("TEXT", text, 1728);
-  ASSERT_FALSE(
-      PcxWhiteIsZero(DecodePcxHead(reinterpret_cast<const unsigned char*>(source.data()))));
-  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("TEXT.PCX")) + " " +
-               Quote(Host("TEXT.PBM")) + " " + Quote(Host("MIXED.DCX")) + " 2>/dev/null"),
-            0);
-  const std::string mixed = Get("MIXED.DCX");
-  ASSERT_EQ(DcxWord(mixed, 0), kDcxMagic);
-  ASSERT_NE(DcxWord(mixed, 2), 0u);
-  const pcxfhead colour =
-      DecodePcxHead(reinterpret_cast<const unsigned char*>(mixed.data()) + DcxWord(mixed, 2));
-  ASSERT_EQ(colour.pixbits, 8) << "ImageMagick's page 2 is not the case this test is for";
+  const std::vector<Rows> bitmaps = {TextRows(40, 1), RandomRows(10, 1728, 5), TextRows(30, 2)};
+  for (size_t k = 0; k < bitmaps.size(); ++k)
+    Put("B" + std::to_string(k) + ".PBM", PbmFile(bitmaps[k], 1728));
+  NetpbmPcx("NETPBM", bitmaps[0], 1728);
+  auto convert = [&](const std::vector<std::string>& from, const std::string& to) {
+    std::string command = Quote(peers_.convert);
+    for (const std::string& f : from) command += " " + Quote(Host(f));
+    return Sh(command + " " + Quote(Host(to)) + " 2>/dev/null");
+  };
+  ASSERT_EQ(convert({"B0.PBM"}, "ONE.DCX"), 0);
+  ASSERT_EQ(convert({"B0.PBM", "B1.PBM", "B2.PBM"}, "THREE.DCX"), 0);
+  ASSERT_EQ(convert({"B1.PBM"}, "IM.PCX"), 0);
+  Put("GATHERED.DCX", Dcx({Get("IM.PCX")}));
+  ASSERT_EQ(convert({"NETPBM.PCX", "B2.PBM"}, "MIXED.DCX"), 0);
+  const pcxfhead colour = DcxPageHead(Get("ONE.DCX"), 1);
+  ASSERT_EQ(colour.pixbits, 8) << "ImageMagick's page is not the case this test is for";
   ASSERT_EQ(colour.planes, 3);
+  ASSERT_EQ(DcxPageHead(Get("MIXED.DCX"), 1).pixbits, 1);
+  struct Case {
+    const char* dcx;
+    std::vector<size_t> pages;  // of bitmaps
+  } cases[] = {{"ONE.DCX", {0}}, {"THREE.DCX", {0, 1, 2}}, {"GATHERED.DCX", {1}}, {"MIXED.DCX", {0, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dcx);
+    const std::string out = std::string("O") + c.dcx[0];
+    Result r = RunFlipsetBinary({c.dcx, out});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (size_t k = 0; k < c.pages.size(); ++k) {
+      Rows got;
+      ASSERT_TRUE(ReadCfaxPage(PageFileName("", "", out, static_cast<int>(k) + 1), &got));
+      EXPECT_EQ(got, bitmaps[c.pages[k]]) << "page " << k + 1;
+    }
+    EXPECT_FALSE(Has(PageFileName("", "", out, static_cast<int>(c.pages.size()) + 1)));
+    EXPECT_FALSE(TempLeft());
+  }
+}
 
-  Result r = RunFlipsetBinary({"MIXED.DCX", "OUT"});
-  EXPECT_EQ(r.status, 210);
-  EXPECT_EQ(r.out, "\r\nError during conversion.");
+// netpbm's 8-bit palette pages (the palette after the image data): a
+// bitmap keeps its pixels, and a grey ramp is black where it is darker than
+// half.
+TEST_F(InteropTest, NetpbmEightBitPalettePagesConvertWithTheirPixels) {
+  REQUIRE_NETPBM();
+  const Rows text = TextRows(30, 3);
+  std::vector<std::vector<unsigned char>> bitmap, ramp;
+  for (const Row& r : text) {
+    std::vector<unsigned char> grey(1728);
+    for (int x = 0; x < 1728; ++x) grey[x] = (r[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;
+    bitmap.push_back(grey);
+  }
+  for (int y = 0; y < 20; ++y) {
+    std::vector<unsigned char> grey(1728);
+    for (int x = 0; x < 1728; ++x) grey[x] = static_cast<unsigned char>((x + 7 * y) % 256);
+    ramp.push_back(grey);
+  }
+  std::vector<std::string> pcx;
+  std::vector<Rows> want;
+  for (const auto& [name, rows] : {std::pair{"BITMAP", bitmap}, std::pair{"RAMP", ramp}}) {
+    const std::string ppm = std::string(name) + ".PPM";
+    Put(ppm, GreyPpm(rows, 1728));
+    ASSERT_EQ(Sh(Quote(peers_.ppmtopcx) + " -8bit " + Quote(Host(ppm)) + " >" +
+                 Quote(Host(std::string(name) + ".PCX")) + " 2>/dev/null"),
+              0);
+    pcx.push_back(Get(std::string(name) + ".PCX"));
+    const pcxfhead h = DecodePcxHead(reinterpret_cast<const unsigned char*>(pcx.back().data()));
+    ASSERT_EQ(h.pixbits, 8) << name;
+    ASSERT_EQ(h.planes, 1) << name;
+    Image image;
+    ASSERT_TRUE(ReadPnm(Host(ppm), &image));
+    want.push_back(image.rows);
+  }
+  EXPECT_EQ(want[0], text);
+  Put("EIGHT.DCX", Dcx(pcx));
+  Result r = RunFlipsetBinary({"EIGHT.DCX", "OUT"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (size_t k = 0; k < want.size(); ++k) {
+    Rows got;
+    ASSERT_TRUE(ReadCfaxPage(PageFileName("", "", "OUT", static_cast<int>(k) + 1), &got));
+    EXPECT_EQ(got, want[k]) << "page " << k + 1;
+  }
+}
+
+// ImageMagick's grey gradient, across the page: black where the source is
+// darker than half, white from there on.
+TEST_F(InteropTest, ImageMagicksGreyGradientIsBlackWhereDarkerThanHalf) {
+  REQUIRE_IMAGEMAGICK();
+  ASSERT_EQ(Sh(Quote(peers_.convert) + " -size 40x1728 gradient:black-white -rotate 270 -depth 8 " +
+               Quote(Host("GRAD.PGM")) + " 2>/dev/null"),
+            0);
+  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("GRAD.PGM")) + " " + Quote(Host("GRAD.DCX")) +
+               " 2>/dev/null"),
+            0);
+  Image source;
+  ASSERT_TRUE(ReadPnm(Host("GRAD.PGM"), &source));
+  ASSERT_EQ(source.width, 1728);
+  ASSERT_EQ(source.rows.size(), 40u);
+  // Dark on the left: the first pixel black, the last white.
+  ASSERT_EQ(source.rows[0].front() & 0x80, 0x80);
+  ASSERT_EQ(source.rows[0].back() & 0x01, 0x00);
+  ASSERT_NE(DcxPageHead(Get("GRAD.DCX"), 1).pixbits, 1);
+  Result r = RunFlipsetBinary({"GRAD.DCX", "OUT"});
+  ASSERT_EQ(r.status, 0) << r.out;
   Rows got;
   ASSERT_TRUE(ReadCfaxPage("OUT.001", &got));
-  EXPECT_EQ(got, text);  // its palette after the lines is no part of the page
-  EXPECT_FALSE(Has("OUT.002"));
-  EXPECT_FALSE(TempLeft());
-
-  ASSERT_EQ(Sh(Quote(peers_.convert) + " " + Quote(Host("TEXT.PBM")) + " " +
-               Quote(Host("COLOUR.DCX")) + " 2>/dev/null"),
-            0);
-  r = RunFlipsetBinary({"COLOUR.DCX", "NEW"});
-  EXPECT_EQ(r.status, 210);
-  EXPECT_FALSE(Has("NEW.001"));
-  EXPECT_FALSE(TempLeft());
+  EXPECT_EQ(got, source.rows);
 }
 
 }  // namespace

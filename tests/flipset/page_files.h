@@ -102,6 +102,85 @@ inline std::string PcxPage(const Rows& rows, const PcxLayout& layout = {}) {
   return file;
 }
 
+// A PCX page of more than one bit: every line holds `pattern` repeated
+// across the width, pixel values of `pixbits` bits in one plane, or with 3
+// planes colours 0xRRGGBB; each byte is coded with a count of 1.
+struct ColourLayout {
+  int pixbits = 8;
+  int planes = 1;
+  int width = kFaxLinePixels;
+  int lines = 3;
+  int linelen = 0;  // 0: the even byte count the width needs
+  std::vector<uint32_t> pattern;
+  std::array<unsigned char, 48> palette{};  // the header's
+  std::string tail;                         // bytes after the image data
+};
+
+// Colours whose luminance is, in turn, below and above half: black, white,
+// grey 127, grey 128, red, green, blue, yellow. A page of them in turn reads
+// as 0xAA bytes.
+inline const std::vector<uint32_t> kHalfColours = {0x000000, 0xFFFFFF, 0x7F7F7F, 0x808080,
+                                                   0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+
+// The header's 16-colour palette of the colours (0xRRGGBB) from entry 0 on.
+inline std::array<unsigned char, 48> HeaderPalette(const std::vector<uint32_t>& colours) {
+  std::array<unsigned char, 48> palette{};
+  for (size_t i = 0; i < colours.size() && i < 16; ++i)
+    for (int c = 0; c < 3; ++c)
+      palette[3 * i + static_cast<size_t>(c)] = static_cast<unsigned char>(colours[i] >> (16 - 8 * c));
+  return palette;
+}
+
+// The 256-colour palette after the image data, of the colours (0xRRGGBB)
+// from entry 0 on, the rest black.
+inline std::string TailPalette(const std::vector<uint32_t>& colours) {
+  std::string tail(1 + 768, '\0');
+  tail[0] = '\x0C';
+  for (size_t i = 0; i < colours.size(); ++i)
+    for (int c = 0; c < 3; ++c)
+      tail[1 + 3 * i + static_cast<size_t>(c)] = static_cast<char>(colours[i] >> (16 - 8 * c));
+  return tail;
+}
+
+inline std::string ColourPcx(const ColourLayout& layout) {
+  pcxfhead h;
+  h.manuid = kPcxManufacturer;
+  h.version = 5;
+  h.encoding = 1;
+  h.pixbits = static_cast<uint8_t>(layout.pixbits);
+  h.winmaxx = static_cast<int16_t>(layout.width - 1);
+  h.winmaxy = static_cast<int16_t>(layout.lines - 1);
+  h.horires = h.vertres = 200;
+  h.planes = static_cast<uint8_t>(layout.planes);
+  const int linelen =
+      layout.linelen > 0 ? layout.linelen : (layout.width * layout.pixbits + 15) / 16 * 2;
+  h.linelen = static_cast<int16_t>(linelen);
+  h.palette = layout.palette;
+  std::string file(kPcxHeadSize, '\0');
+  EncodePcxHead(h, reinterpret_cast<unsigned char*>(file.data()));
+  const size_t n = layout.pattern.size();
+  for (int y = 0; y < layout.lines; ++y) {
+    for (int p = 0; p < layout.planes; ++p) {
+      std::vector<unsigned char> plane(static_cast<size_t>(linelen), 0);
+      for (int x = 0; x < layout.width && n > 0; ++x) {
+        const uint32_t v = layout.pattern[static_cast<size_t>(x) % n];
+        if (layout.planes == 3) {
+          plane[static_cast<size_t>(x)] = static_cast<unsigned char>(v >> (16 - 8 * p));
+        } else {
+          const int bit = x * layout.pixbits;
+          plane[static_cast<size_t>(bit / 8)] |=
+              static_cast<unsigned char>(v << (8 - layout.pixbits - bit % 8));
+        }
+      }
+      for (unsigned char b : plane) {
+        file += '\xC1';
+        file += static_cast<char>(b);
+      }
+    }
+  }
+  return file + layout.tail;
+}
+
 // A DCX file of the pages: magic, table, pages one after the other.
 inline std::string Dcx(const std::vector<std::string>& pages) {
   DcxTable table{};
@@ -161,7 +240,7 @@ inline bool ReadCfaxPage(std::string_view name, Rows* rows, uint8_t* resolution 
   Row row(kFaxLineBytes);
   pixmap pm{kFaxLinePixels, 1, kFaxLineBytes, 1, 1, row};
   while (ReadCFXLines(&f, pm) == 1) rows->push_back(row);
-  CloseCFXFile(&f);
+  (void)CloseCFXFile(&f);
   return true;
 }
 
@@ -176,7 +255,7 @@ inline bool ReadPcxPage(std::string_view name, Rows* rows, pcxfhead* header = nu
   Row row(static_cast<size_t>(RowBytes(1, std::max(f.xsize, 1))));
   pixmap pm{f.xsize, 1, static_cast<int>(row.size()), 1, 1, row};
   while (ReadPCXLines(&f, pm) == 1) rows->push_back(row);
-  ClosePCXFile(&f);
+  (void)ClosePCXFile(&f);
   return true;
 }
 

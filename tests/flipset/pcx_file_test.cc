@@ -17,6 +17,11 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 using Row = std::vector<unsigned char>;
+using testfiles::ColourLayout;
+using testfiles::ColourPcx;
+using testfiles::HeaderPalette;
+using testfiles::kHalfColours;
+using testfiles::TailPalette;
 
 std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 Bytes Raw(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -309,6 +314,79 @@ TEST_F(PcxFileTest, PageShapesAndPolarity) {
     std::vector<Row> back;
     ASSERT_EQ(Read("S.PCX", &back), 2) << c.name;
     EXPECT_TRUE(back[0] == c.row && back[1] == c.row) << c.name;
+  }
+}
+
+// Grey and colour pages read as one bit a pixel, black where the colour's
+// luminance is below half, from a file and from memory. Every page holds
+// the colours black, white, grey 127, grey 128, red, green, blue, yellow
+// in turn (2-bit pages the first four), so every row reads 0xAA bytes.
+TEST_F(PcxFileTest, GreyAndColourPagesReadBlackBelowHalfTheirLuminance) {
+  const std::vector<uint32_t>& colours = kHalfColours;
+  const std::array<unsigned char, 48> header_palette = HeaderPalette(colours);
+  const std::vector<uint32_t> indexes = {0, 1, 2, 3, 4, 5, 6, 7};
+  auto layout = [](int pixbits, int planes, std::vector<uint32_t> pattern) {
+    ColourLayout l;
+    l.pixbits = pixbits;
+    l.planes = planes;
+    l.pattern = std::move(pattern);
+    return l;
+  };
+  struct Case {
+    const char* name;
+    ColourLayout layout;
+  };
+  std::vector<Case> cases = {
+      {"8 bits in 3 planes", layout(8, 3, colours)},
+      {"8 bits with its palette", layout(8, 1, indexes)},
+      {"8 bits without a palette: grey levels", layout(8, 1, {0, 255, 127, 128})},
+      {"4 bits with the header palette", layout(4, 1, indexes)},
+      {"4 bits, header palette all 0: grey levels", layout(4, 1, {0, 15, 7, 8})},
+      {"2 bits with the header palette", layout(2, 1, {0, 1, 2, 3})},
+  };
+  cases[1].layout.tail = TailPalette(colours);
+  cases[3].layout.palette = header_palette;
+  cases[5].layout.palette = header_palette;
+  // A narrower page is white past its width; a wider one is cut.
+  Case narrow{"8 bits in 3 planes, 1000 wide", layout(8, 3, colours)};
+  narrow.layout.width = 1000;
+  Case wide{"4 bits, 2000 wide", layout(4, 1, indexes)};
+  wide.layout.width = 2000;
+  wide.layout.palette = header_palette;
+  cases.push_back(narrow);
+  cases.push_back(wide);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Row expect(kFaxLineBytes, 0xAA);
+    if (c.layout.width < kFaxLinePixels) {
+      std::fill(expect.begin() + c.layout.width / 8, expect.end(), 0);
+    }
+    const std::string file = ColourPcx(c.layout);
+    site_.WriteFile("KVS/C.PCX", file);
+    std::vector<Row> back;
+    ASSERT_EQ(Read("C.PCX", &back), 3);
+    for (const Row& r : back) EXPECT_TRUE(r == expect);
+    pcxfile m{};
+    const Bytes bytes = Raw(file);
+    ASSERT_TRUE(OpenPCXMemory(&m, bytes));
+    std::vector<unsigned char> rows(3 * kFaxLineBytes);
+    pixmap pm{kFaxLinePixels, 3, kFaxLineBytes, 1, 1, rows};
+    ASSERT_EQ(ReadPCXLines(&m, pm), 3);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(Row(pm.Row(k).begin(), pm.Row(k).end()) == expect);
+  }
+}
+
+// Bits and planes no writer uses give no lines: no pixel is guessed.
+TEST_F(PcxFileTest, KindsNoWriterMakesGiveNoLines) {
+  for (auto [pixbits, planes] : {std::pair{8, 2}, {8, 4}, {4, 3}, {3, 1}, {16, 1}}) {
+    SCOPED_TRACE(std::to_string(pixbits) + " bits, " + std::to_string(planes) + " planes");
+    ColourLayout l;
+    l.pixbits = pixbits;
+    l.planes = planes;
+    l.linelen = 4000;
+    site_.WriteFile("KVS/K.PCX", ColourPcx(l));
+    std::vector<Row> back;
+    EXPECT_EQ(Read("K.PCX", &back), 0);
   }
 }
 

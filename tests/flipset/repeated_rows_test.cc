@@ -112,7 +112,7 @@ TEST_F(RepeatedRowsTest, PageFilesWrittenAndReadInAnyBatchMatchRowByRow) {
       ASSERT_TRUE(OpenCFXFile(&f, "IN.001", kCfxRead));
       EXPECT_TRUE(ReadInBatches(batch, kFaxLineBytes,
                                 [&](const pixmap& pm) { return ReadCFXLines(&f, pm); }) == rows_);
-      CloseCFXFile(&f);
+      (void)CloseCFXFile(&f);
     }
   }
   cfxfile m{};
@@ -157,7 +157,7 @@ TEST_F(RepeatedRowsTest, PcxPagesWrittenAndReadInAnyBatchMatchRowByRow) {
       ASSERT_TRUE(OpenPCXFile(&f, "IN.PCX", kPcxRead));
       EXPECT_TRUE(ReadInBatches(batch, kFaxLineBytes,
                                 [&](const pixmap& pm) { return ReadPCXLines(&f, pm); }) == rows_);
-      ClosePCXFile(&f);
+      (void)ClosePCXFile(&f);
     }
   }
   pcxfile m{};

@@ -61,9 +61,10 @@ struct Result {
   std::string out;
 };
 
-// Runs flipset with no terminal (a session of its own), as the gateway and
-// CI run it; standard output is captured.
-inline Result RunFlipsetBinary(const std::vector<std::string>& args) {
+// Starts flipset with no terminal (a session of its own), as the gateway
+// and CI run it: its process, with *out the pipe its standard output goes
+// to.
+inline pid_t StartFlipsetBinary(const std::vector<std::string>& args, int* out) {
   int pipefd[2];
   EXPECT_EQ(pipe(pipefd), 0);
   const std::string bin = Binary();
@@ -80,10 +81,19 @@ inline Result RunFlipsetBinary(const std::vector<std::string>& args) {
     _exit(127);
   }
   close(pipefd[1]);
+  *out = pipefd[0];
+  return pid;
+}
+
+// Runs flipset as StartFlipsetBinary starts it, to its end; standard
+// output is captured.
+inline Result RunFlipsetBinary(const std::vector<std::string>& args) {
+  int out = -1;
+  pid_t pid = StartFlipsetBinary(args, &out);
   Result r;
-  while (ReadSome(pipefd[0], &r.out)) {
+  while (ReadSome(out, &r.out)) {
   }
-  close(pipefd[0]);
+  close(out);
   r.status = ExitStatus(pid);
   return r;
 }

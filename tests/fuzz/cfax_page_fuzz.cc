@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = per_call * flipset::kFaxLineBytes; i < bitmap.size(); ++i)
     if (bitmap[i] != 0xA5) abort();
   if (flipset::ReadCFXLines(&f, pm) != 0) abort();  // an ended page stays ended
-  flipset::CloseCFXFile(&f);
+  (void)flipset::CloseCFXFile(&f);
   return 0;
 }

@@ -2,6 +2,8 @@
 // new status and notices, and what happens to the job's files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -197,6 +199,31 @@ TEST_F(SubmissionTest, ConversionErrorRejectsTheItemAndDeletesItsFiles) {
     EXPECT_TRUE(g.Exists("KVS/OUTGOING/F009P001.TIF"));
     EXPECT_NE(g.Read("KVS/LOG/TRACE.LOG").find("\r\n " + notice + "\r\n"), std::string::npos);
   }
+}
+
+// Every page file number held by jobs the board has not sent yet is a
+// shortage that passes: the item waits as it was, its attempts untouched,
+// and the other jobs' pages stay.
+TEST_F(SubmissionTest, NoFreePageFileNumberLeavesTheItemWaiting) {
+  for (int n = 1; n <= 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "KVS/OUTGOING/F%03dP001.TIF", n);
+    g_.Write(name, "another job");
+  }
+  const ListItem item = GammaSite::FaxItem(8, "A.TXT", "P1");
+  g_.WriteOutList({item});
+  RunResult r = g_.Mailhub();
+  ASSERT_EQ(r.status, 0);
+  std::vector<ListItem> items = g_.OutList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].bytes, item.bytes);
+  EXPECT_NE(r.out.find("No free page file number in OUTGOING\\: the fax waits for a later pass"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(g_.CallsOf("GCL.EXE").empty());
+  EXPECT_FALSE(g_.Exists("KVS/OUTGOING/WP000001.LST"));
+  EXPECT_EQ(g_.Read("KVS/OUTGOING/F001P001.TIF"), "another job");
+  EXPECT_EQ(g_.Read("KVS/OUTGOING/F999P001.TIF"), "another job");
 }
 
 TEST_F(SubmissionTest, InterpreterFailureRejectsWithTheBoardsReason) {

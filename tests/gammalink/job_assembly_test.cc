@@ -147,7 +147,7 @@ TEST_F(JobAssemblyTest, NumbersRunOutAfter999) {
   }
   // 998 and 999 are free: cover and A take them, B finds nothing.
   std::string list;
-  EXPECT_EQ(Assemble(GammaSite::FaxItem(7, "A.TXT,B.TXT", "P1"), &list), -1);
+  EXPECT_EQ(Assemble(GammaSite::FaxItem(7, "A.TXT,B.TXT", "P1"), &list), kNoFreeFaxNumber);
   EXPECT_EQ(g_.Read("KVS/OUTGOING/WP000001.LST"), ListLine("F998P001.TIF") + ListLine("F999P001.TIF"));
   EXPECT_FALSE(g_.Exists("KVS/COVER.DOC"));
   // With a number freed below, the job starts there and goes on above.

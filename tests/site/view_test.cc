@@ -165,7 +165,7 @@ TEST(ViewTest, InputsThatAreNoPagesAreRefusedByName) {
       {{site.Host("missing"), site.Host("out")}, 1, "missing: no such file"},
       {{site.Host("letter.txt"), site.Host("out")}, 1, "letter.txt: not a DCX, PCX"},
       {{site.Host("cut.tif"), site.Host("out")}, 1, "cut.tif"},
-      {{site.Host("letter.txt")}, 2, "Usage: faxgate-view INPUT OUTDIR"},
+      {{site.Host("letter.txt")}, 2, "usage: faxgate-view INPUT OUTDIR"},
   };
   for (const Case& c : cases) {
     auto r = RunBuiltProgram(site, "faxgate-view", c.args);
@@ -176,7 +176,7 @@ TEST(ViewTest, InputsThatAreNoPagesAreRefusedByName) {
   EXPECT_FALSE(site.Exists("out"));
   auto help = RunBuiltProgram(site, "faxgate-view", {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: faxgate-view INPUT OUTDIR"), std::string::npos);
+  EXPECT_NE(help.out.find("usage: faxgate-view INPUT OUTDIR"), std::string::npos);
 }
 
 TEST(ViewTest, PictureBaseNames) {

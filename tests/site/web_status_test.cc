@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utime.h>
 
 #include "boards/pages/page_files.h"
 #include "lib/list_format.h"
@@ -96,6 +97,25 @@ TEST(WebStatusTest, PictureKeysNameOnlyTheSitesOwnPageFiles) {
   EXPECT_EQ(status.outlist.items[0].files[1].key, "");
   ASSERT_EQ(status.print_queue.size(), 1u);
   EXPECT_EQ(status.print_queue[0].file.key, "queue/A001P001.PCX");
+}
+
+TEST(WebStatusTest, RemoteMachinesAreShownInTheOrderOfTheirNumbers) {
+  TempSite site;
+  site.MakeDir("KVS");
+  // The folder with the higher number had its last call first.
+  for (const char* number : {"5550300", "5550100", "5550200"}) {
+    site.MakeDir(std::string("REMOTE/") + number);
+    site.WriteFile(std::string("REMOTE/") + number + "/CALLS", "1");
+  }
+  struct utimbuf old_times = {1000000000, 1000000000};
+  ASSERT_EQ(utime(site.Host("REMOTE/5550300").c_str(), &old_times), 0);
+  PreviewCache cache;
+  SiteStatus status;
+  faxgate::tools::CollectSiteStatus(&cache, &status);
+  ASSERT_EQ(status.remotes.size(), 3u);
+  EXPECT_EQ(status.remotes[0].number, "5550100");
+  EXPECT_EQ(status.remotes[1].number, "5550200");
+  EXPECT_EQ(status.remotes[2].number, "5550300");
 }
 
 }  // namespace

@@ -51,6 +51,17 @@ inline std::vector<ListItem> ParseList(const std::string& bytes) {
   return items;
 }
 
+// A pass run that a stop signal reached while it worked on the first
+// item: it ended as a pass does (end_line last), after saying that it sent
+// nothing from the second item on.
+inline void ExpectStoppedAfterFirstItem(const RunResult& r, const std::string& end_line) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Stop requested: no fax is sent from item 2 on")))
+      << r.out;
+  ASSERT_GE(r.out.size(), end_line.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - end_line.size()), end_line);
+}
+
 // A site with the gateway root's directories, entered at KVS\.
 class PassSite {
  public:

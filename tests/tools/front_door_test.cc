@@ -33,6 +33,8 @@ const Program kSitePrograms[] = {
     {"flipset", {"FAX.DCX", "FAX"}},
     {"faxgate-setup", {"print"}},
     {"faxgate-list", {"print"}},
+    {"gammalink-board", {"work"}},
+    {"cfax-board", {"receive", "--csid", "REMOTE", "A.TXT"}},
 };
 
 // Those that take the site lock for their run.
@@ -44,6 +46,8 @@ const Program kLockingPrograms[] = {
     {"faxgate-list", {"add", "--fax-number", "123", "--files", "A.TXT"}},
     {"faxgate-list", {"remove", "1"}},
     {"faxgate-list", {"retry", "1"}},
+    {"gammalink-board", {"work"}},
+    {"cfax-board", {"receive", "--csid", "REMOTE", "A.TXT"}},
 };
 
 // The names below a host directory, the run's captured output left out.
@@ -75,7 +79,10 @@ class FrontDoorTest : public ::testing::Test {
 TEST_F(FrontDoorTest, HelpComesFirstAndTouchesNothing) {
   AlarmWatchdog();
   std::vector<Program> all(std::begin(kSitePrograms), std::end(kSitePrograms));
-  all.push_back({"faxgate-watchdog", {}});
+  // And the tools that need no site.
+  for (const char* tool : {"faxgate-watchdog", "faxgate-site", "faxgate-run", "faxgate-view",
+                           "faxgate-web", "faxgate-modem"})
+    all.push_back({tool, {}});
   for (bool drive : {true, false}) {
     if (!drive) unsetenv("FAXGATE_DRIVE_C");
     for (const Program& p : all) {

@@ -31,7 +31,9 @@ TEST(InstallTest, EveryProgramComesWithItsManualPage) {
   ASSERT_EQ(r.status, 0) << r.err;
   const bool have_groff = std::system("command -v groff >/dev/null 2>&1") == 0;
   for (const char* program : {"mailhub-gammalink", "mailhub-cfax", "outtray", "sheetout",
-                              "flipset", "faxgate-setup", "faxgate-list", "faxgate-watchdog"}) {
+                              "flipset", "faxgate-setup", "faxgate-list", "faxgate-watchdog",
+                              "gammalink-board", "cfax-board", "faxgate-run", "faxgate-site",
+                              "faxgate-view", "faxgate-web", "faxgate-modem"}) {
     const std::string binary = prefix + "/bin/" + program;
     EXPECT_EQ(access(binary.c_str(), X_OK), 0) << binary;
     const std::string page = "prefix/share/man/man1/" + std::string(program) + ".1";
@@ -41,13 +43,6 @@ TEST(InstallTest, EveryProgramComesWithItsManualPage) {
     // The page is the program's own help.
     EXPECT_NE(text.find("usage: " + std::string(program)), std::string::npos) << page;
     EXPECT_NE(text.find("Exit status"), std::string::npos) << page;
-    CheckRenders(site, page, have_groff);
-  }
-  // The site tools' pages are their own help too.
-  for (const char* program : {"faxgate-run", "faxgate-site", "faxgate-view", "faxgate-web"}) {
-    EXPECT_EQ(access((prefix + "/bin/" + program).c_str(), X_OK), 0) << program;
-    const std::string page = "prefix/share/man/man1/" + std::string(program) + ".1";
-    EXPECT_NE(site.ReadFile(page).find(std::string("sage: ") + program), std::string::npos) << page;
     CheckRenders(site, page, have_groff);
   }
 }

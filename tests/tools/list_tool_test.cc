@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lib/list_format.h"
 #include "lib/transit_list.h"
@@ -191,6 +192,57 @@ TEST(ListToolTest, ShowsAnItemReadably) {
     title = title.substr(0, title.find('\n'));
     EXPECT_EQ(title, "item 12: " + std::string(s.name) + " (" + std::to_string(s.status) + ")");
   }
+}
+
+TEST(ListToolTest, NoticeLinesBreakAtBarsAndLineEnds) {
+  const struct {
+    const char* notice;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"Busy", {"Busy"}},
+      {"Last attempt on X failed. | Reason: busy.", {"Last attempt on X failed. ", " Reason: busy."}},
+      {"first|second||fourth", {"first", "second", "", "fourth"}},
+      {"|lead", {"", "lead"}},
+      {"trail|", {"trail", ""}},
+      // An inbound notice of the CFAX pass ends in a line end: no empty line.
+      {"Fax mail  2 pages received from ACME\n", {"Fax mail  2 pages received from ACME"}},
+      {"one\r\ntwo\rthree\n\n", {"one", "two", "three", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NoticeLines(c.notice), c.lines) << c.notice;
+}
+
+// INLIST items as the passes make them: no due time, the notice of the
+// received fax, its later lines under its first.
+TEST(ListToolTest, InboundItemsShowTheirNoticesLineByLine) {
+  ListItem gamma;
+  gamma.set_item_number(7);
+  gamma.set_attempts_left(1);
+  gamma.set_status(kStatusPending);
+  gamma.set_text(kServiceField, "FAX");
+  gamma.set_text(kFaxNumberField, "( )");
+  gamma.set_text(kSenderField, "( )");
+  gamma.set_text(kRecipientField, "ADMIN");
+  gamma.set_text(kNoticeTextField,
+                 "3 page fax received from 5551234|  This message contains only pages 1 thru 3");
+  const std::string column(86, ' ');
+  EXPECT_EQ(FormatStatusLine(gamma),
+            "   7  pending        1  -                 ADMIN                 ( )                   "
+            "3 page fax received from 5551234\n" +
+                column + "  This message contains only pages 1 thru 3");
+  ListItem cfax = gamma;
+  cfax.set_text(kNoticeTextField, "Fax mail  2 pages received from ACME\n");
+  EXPECT_EQ(FormatStatusLine(cfax),
+            "   7  pending        1  -                 ADMIN                 ( )                   "
+            "Fax mail  2 pages received from ACME");
+  const std::string text = FormatItemText(cfax);
+  const std::string last = "  notice          Fax mail  2 pages received from ACME\n";
+  ASSERT_GE(text.size(), last.size());
+  EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+  EXPECT_NE(FormatItemText(gamma).find("  notice          3 page fax received from 5551234\n"
+                                       "                    This message contains only pages 1 thru 3\n"),
+            std::string::npos)
+      << FormatItemText(gamma);
 }
 
 TEST(ListToolTest, ShowsAnItemAsJson) {

@@ -424,7 +424,9 @@ TEST(ToolsCliTest, StatusShowsOneLinePerItem) {
   std::vector<std::string> lines;
   for (size_t at = 0, end; (end = all.out.find('\n', at)) != std::string::npos; at = end + 1)
     lines.push_back(all.out.substr(at, end - at));
-  ASSERT_EQ(lines.size(), 5u) << all.out;
+  // Item 4's notice has a second line, under the first.
+  ASSERT_EQ(lines.size(), 6u) << all.out;
+  EXPECT_EQ(lines[5], std::string(86, ' ') + "after 3 attempts");
   EXPECT_EQ(lines[0].rfind("ITEM  STATE      TRIES  DUE               RECIPIENT", 0), 0u) << lines[0];
   const struct {
     const char* head;
@@ -443,7 +445,7 @@ TEST(ToolsCliTest, StatusShowsOneLinePerItem) {
   }
   Result rejected = RunTools(site, {"faxgate-list", "status", "--state", "rejected"});
   ASSERT_EQ(rejected.status, 0);
-  EXPECT_EQ(std::count(rejected.out.begin(), rejected.out.end(), '\n'), 2) << rejected.out;
+  EXPECT_EQ(std::count(rejected.out.begin(), rejected.out.end(), '\n'), 3) << rejected.out;
   EXPECT_NE(rejected.out.find("Dora"), std::string::npos);
   Result bad = RunTools(site, {"faxgate-list", "status", "--state", "done"});
   EXPECT_EQ(bad.status, 2);

@@ -39,6 +39,24 @@ inline Picture TestPicture(int width, int height) {
   return p;
 }
 
+// The picture at fine resolution from standard: each row twice.
+inline Picture DoubledRows(const Picture& p) {
+  Picture d{p.width, 2 * p.height, {}};
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < p.width; ++x) d.black.push_back(p.at(x, y / 2));
+  return d;
+}
+
+// The picture at standard resolution from fine: each pair of rows as one,
+// black where either is; an odd last row alone.
+inline Picture MergedRows(const Picture& p) {
+  Picture m{p.width, (p.height + 1) / 2, {}};
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      m.black.push_back(p.at(x, 2 * y) || (2 * y + 1 < p.height && p.at(x, 2 * y + 1)));
+  return m;
+}
+
 // The picture as a raw PBM (P4).
 inline std::string PbmBytes(const Picture& p) {
   std::string out = "P4\n" + std::to_string(p.width) + " " + std::to_string(p.height) + "\n";

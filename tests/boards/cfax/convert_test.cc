@@ -10,8 +10,10 @@ namespace {
 using faxgate::boards::FaxPage;
 using faxgate::boards::Resolution;
 using faxgate::testing::BoardSite;
+using faxgate::testing::DoubledRows;
 using faxgate::testing::HoldsPicture;
 using faxgate::testing::Ink;
+using faxgate::testing::MergedRows;
 using faxgate::testing::Picture;
 using faxgate::testing::RunResult;
 using faxgate::testing::TestPicture;
@@ -91,28 +93,23 @@ TEST_F(ConvertTest, TextInkStandsWhereTheLinesAre) {
   EXPECT_NE(Convert("/t", "/s").status, 0);
 }
 
-// The picture with every row twice.
-Picture DoubledRows(const Picture& p) {
-  Picture d{p.width, 2 * p.height, {}};
-  for (int y = 0; y < d.height; ++y)
-    for (int x = 0; x < p.width; ++x) d.black.push_back(p.at(x, y / 2));
-  return d;
-}
-
-TEST_F(ConvertTest, ImagesKeepTheirPixels) {
-  const Picture picture = TestPicture(300, 120);
+TEST_F(ConvertTest, ImagesTakeTheRequestedResolution) {
+  // An odd height: the last row of a fine picture has no partner.
+  const Picture picture = TestPicture(300, 121);
+  const Picture doubled = DoubledRows(picture);
+  const Picture merged = MergedRows(picture);
   const struct {
     int dpi;
     std::string resolution;
     Resolution expected;
-    bool doubled;
+    const Picture& pixels;
   } cases[] = {
-      {98, "/s", Resolution::kStandard, false},
-      // A fine PCX stays fine on a standard conversion: no row is lost.
-      {196, "/s", Resolution::kFine, false},
-      // A standard one converted fine has every row twice.
-      {98, "/f", Resolution::kFine, true},
-      {196, "/f", Resolution::kFine, false},
+      {98, "/s", Resolution::kStandard, picture},
+      {98, "", Resolution::kStandard, picture},
+      {196, "/s", Resolution::kStandard, merged},
+      {196, "", Resolution::kStandard, merged},
+      {98, "/f", Resolution::kFine, doubled},
+      {196, "/f", Resolution::kFine, picture},
   };
   for (const auto& c : cases) {
     site_.WritePcx("CFAX/TMP~FILE.$$$", picture, c.dpi);
@@ -121,8 +118,7 @@ TEST_F(ConvertTest, ImagesKeepTheirPixels) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].resolution, c.expected) << c.dpi << c.resolution;
     EXPECT_EQ(pages[0].width, 1728);
-    EXPECT_TRUE(HoldsPicture(pages[0], c.doubled ? DoubledRows(picture) : picture))
-        << c.dpi << c.resolution;
+    EXPECT_TRUE(HoldsPicture(pages[0], c.pixels)) << c.dpi << c.resolution;
   }
 }
 

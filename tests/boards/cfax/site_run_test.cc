@@ -17,6 +17,7 @@ using faxgate::testing::Contains;
 using faxgate::testing::HoldsPicture;
 using faxgate::testing::Ink;
 using faxgate::testing::MakeItem;
+using faxgate::testing::MergedRows;
 using faxgate::testing::OutItem;
 using faxgate::testing::Picture;
 using faxgate::testing::RunResult;
@@ -114,11 +115,12 @@ TEST_P(SiteRunTest, EveryKindOfAttachmentIsSent) {
   ASSERT_EQ(ps.size(), 1u);
   EXPECT_GT(Ink(ps[0]), 5000);
 
+  // A fine picture in a standard call: each pair of its rows merged.
   std::vector<FaxPage> two = site_.RemotePages("95550005", 1);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_GT(Ink(two[0]), 500);
-  EXPECT_TRUE(HoldsPicture(two[1], drawing));
-  EXPECT_EQ(two[1].resolution, faxgate::boards::Resolution::kFine);
+  EXPECT_TRUE(HoldsPicture(two[1], MergedRows(drawing)));
+  EXPECT_EQ(two[1].resolution, faxgate::boards::Resolution::kStandard);
 
   // Fine (option F): the cover and the text at 196 lines an inch, the
   // standard logo's rows doubled.
@@ -137,6 +139,37 @@ TEST_P(SiteRunTest, EveryKindOfAttachmentIsSent) {
   // The attachments are back in place, the job files gone.
   EXPECT_TRUE(site_.site().Exists("KVS/DOCS/0043.PCX"));
   EXPECT_TRUE(site_.Files("KVS/OUTGOING").empty());
+}
+
+TEST_P(SiteRunTest, FineLogoCoverKeepsTheTextAtStandardHeight) {
+  // The cover's text is joined to the logo's page by its lines, so the
+  // logo must come at the call's resolution for the text to keep its size.
+  const Picture logo = TestPicture(500, 61);
+  site_.WritePcx("KVS/LOGO.PCX", logo, 196);
+  site_.site().WriteFile("KVS/DOCS/0042.TXT", kLetter);
+  site_.WriteOutList({MakeItem(Item(1, "DOCS\\0042.TXT", "555 0001", "P1"))});
+  Mailhub();
+  ASSERT_EQ(site_.OutList()[0].status(), faxgate::kStatusSent) << site_.OutList()[0].notice_text();
+
+  // The cover text on its own, as CONVERT sets it at standard resolution.
+  site_.site().WriteFile("CFAX/TMP~FILE.$$$", site_.site().ReadFile("KVS/COVER.DOC"));
+  ASSERT_EQ(site_.RunBoard("CFAX", "CONVERT.EXE", {"\\CFAX\\TMP~FILE.$$$", "/g", "/s"}).status,
+            0);
+  std::vector<FaxPage> text;
+  ASSERT_TRUE(faxgate::boards::ReadCfaxSet(site_.site().Host("CFAX/TMP~FILE"), &text).ok());
+  ASSERT_FALSE(text.empty());
+  ASSERT_GT(Ink(text[0]), 1000);
+
+  std::vector<FaxPage> cover = site_.RemotePages("95550001", 1);
+  ASSERT_EQ(cover.size(), 2u);
+  EXPECT_EQ(cover[0].resolution, faxgate::boards::Resolution::kStandard);
+  EXPECT_EQ(cover[0].height, 11 * 98);
+  const Picture merged = MergedRows(logo);
+  EXPECT_TRUE(StartsWithPicture(cover[0], merged));
+  // Below the logo every row is the standard text's row, up to the sheet.
+  for (int y = 0; y < text[0].height && merged.height + y < cover[0].height; ++y)
+    for (int x = 0; x < text[0].width; ++x)
+      ASSERT_EQ(cover[0].pixel(x, merged.height + y), text[0].pixel(x, y)) << x << "," << y;
 }
 
 TEST_P(SiteRunTest, BusyNumberIsTriedAgainAndConfirmed) {
@@ -182,10 +215,11 @@ TEST_P(SiteRunTest, NumberThatNeverAnswersIsRejectedWithItsReason) {
   EXPECT_FALSE(site_.site().Exists("REMOTE/95550020/CALL0001.TIF"));
 }
 
-TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
-  // ImageMagick writes DCX pages of three 8-bit planes, which the
-  // converter refuses; the item ends with the converter's error.
-  site_.site().WriteFile("pic.pbm", faxgate::testing::PbmBytes(TestPicture(100, 50)));
+TEST_P(SiteRunTest, ColourDcxPagesAreSentWithTheirPixels) {
+  // ImageMagick writes DCX pages of three 8-bit planes even from a
+  // black-and-white picture; the converter reads them back to its pixels.
+  const Picture picture = TestPicture(100, 50);
+  site_.site().WriteFile("pic.pbm", faxgate::testing::PbmBytes(picture));
   site_.site().MakeDir("KVS/DOCS");
   RunResult made = faxgate::testing::RunShellCommand(
       site_.site(), "convert " + faxgate::testing::ShellQuote(site_.site().Host("pic.pbm")) + " " +
@@ -194,10 +228,10 @@ TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
   site_.WriteOutList({MakeItem(Item(1, "DOCS\\0070.DCX", "555 0030"))});
   Mailhub();
   ListItem item = site_.OutList()[0];
-  EXPECT_EQ(item.status(), faxgate::kStatusRejected);
-  EXPECT_TRUE(Contains(item.notice_text(), "Unrecognized file conversion error"))
-      << item.notice_text();
-  EXPECT_FALSE(site_.site().Exists("REMOTE/95550030"));
+  EXPECT_EQ(item.status(), faxgate::kStatusSent) << item.notice_text();
+  std::vector<FaxPage> pages = site_.RemotePages("95550030", 1);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(HoldsPicture(pages[0], picture));
 }
 
 TEST_P(SiteRunTest, ReceivedFaxIsRoutedQueuedAndPrinted) {

@@ -106,7 +106,8 @@ TEST_F(BoardWorkTest, FailedCallsAreRetriedUpToRetryCalls) {
     ASSERT_TRUE(SaveStore(store).ok());
   }
   EXPECT_EQ(Send(), 1);
-  const QueueRecord* done = ByNotify(b_.Records(), 1);
+  const std::vector<QueueRecord> after = b_.Records();
+  const QueueRecord* done = ByNotify(after, 1);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->queue_number(), 3);
   EXPECT_EQ(done->attempts_made(), 3);

@@ -31,11 +31,14 @@ constexpr const char* kBoardPrograms[] = {"GCL.EXE",  "GFQFLUSH.EXE", "FAXC.EXE"
 
 
 // True when the remote's page is the sent page: the same pixels, below the
-// page header line a T.30 session puts on top (the rules line adds none).
+// page header strip a T.30 session puts on top as a sending machine does,
+// 32 rows at fine resolution and 16 at standard (the rules line adds none).
 bool Carries(const FaxPage& remote, const FaxPage& sent, bool header_line) {
   if (!header_line) return SamePixels(remote, sent);
-  const int top = remote.height - sent.height;
-  if (remote.width != sent.width || top <= 0 || top > 100) return false;
+  const int top = sent.resolution == Resolution::kFine ? 32 : 16;
+  if (remote.width != sent.width || remote.resolution != sent.resolution || remote.height != sent.height + top) {
+    return false;
+  }
   for (int y = 0; y < sent.height; ++y) {
     if (!std::equal(sent.row(y), sent.row(y) + sent.row_bytes(), remote.row(top + y))) return false;
   }
@@ -387,18 +390,25 @@ TEST_P(SiteRunTest, PrintCommandGetsThePdfAndItsFailureIsReported) {
   EXPECT_EQ(PdfPages(g_.site(), "PRINTED/A011.PDF"), 1);
 }
 
-TEST_P(SiteRunTest, ColourDcxPagesStayRefused) {
-  // ImageMagick writes DCX pages of three 8-bit planes, which the
-  // converter refuses as the DCX converter does.
-  RunResult made = RunShellCommand(g_.site(), "convert -size 100x50 xc:white -fill red -draw 'rectangle 5,5 60,40' " +
+TEST_P(SiteRunTest, ColourDcxPagesAreSentWithTheirPixels) {
+  // ImageMagick writes every DCX page in three 8-bit planes, even from a
+  // black-and-white picture; the board reads it back to the same pixels.
+  const FaxPage page = MarkedPage(4, Resolution::kStandard, 200);
+  std::string pbm = "P4\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n";
+  pbm.append(page.bits.begin(), page.bits.end());
+  g_.Write("KVS/PAGE.PBM", pbm);
+  RunResult made = RunShellCommand(g_.site(), "convert " + ShellQuote(g_.site().Host("KVS/PAGE.PBM")) + " " +
                                                   ShellQuote(g_.site().Host("KVS/COLOUR.DCX")));
   ASSERT_EQ(made.status, 0) << made.err;
   g_.WriteOutList({Item(6, "COLOUR.DCX", "P0", "555 0030")});
   Pass();
+  Work();
+  Pass();
   ListItem item = g_.OutList()[0];
-  EXPECT_EQ(item.status(), kStatusRejected);
-  EXPECT_EQ(item.notice_text().rfind("Attached file conversion error ", 0), 0u) << item.notice_text();
-  EXPECT_FALSE(g_.Exists("REMOTE/05550030"));
+  EXPECT_EQ(item.status(), kStatusSent) << item.notice_text();
+  std::vector<FaxPage> pages = RemotePages("05550030");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Carries(pages[0], ToResolution(page, pages[0].resolution), HeaderLine()));
 }
 
 TEST_P(SiteRunTest, BoardCommandsWaitForTheSitesTurn) {

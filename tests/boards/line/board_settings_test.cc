@@ -63,7 +63,9 @@ TEST(BoardSettingsTest, ADamagedLineIsAnErrorNamingTheFileAndTheLine) {
       {"[line]\n1 = noise 3\n", "BOARD.CFG line 2: not a rule: \"noise 3\""},
       {"[line]\n1 = attenuation -1\n", "BOARD.CFG line 2: not a rule"},
       {"[line]\n1 = ecm maybe\n", "BOARD.CFG line 2: not a rule"},
-      {"[line]\nline = modem\n", "BOARD.CFG line 2: not a [line] setting: \"line\""},
+      {"[line]\nline = modem\n", "BOARD.CFG line 2: the modem line needs its device"},
+      {"[line]\nline = modem /dev/ttyS0 /dev/ttyS1\n", "BOARD.CFG line 2: the modem line needs its device"},
+      {"[line]\nline = modems /dev/ttyS0\n", "BOARD.CFG line 2: not a [line] setting: \"line\""},
       {"[line]\n55a = busy\n", "BOARD.CFG line 2: not a [line] setting: \"55a\""},
       {"[line]\n5551234 busy\n", "BOARD.CFG line 2: \"=\" missing"},
       {"1 = busy\n", "BOARD.CFG line 1: a setting before the first part"},
@@ -77,6 +79,18 @@ TEST(BoardSettingsTest, ADamagedLineIsAnErrorNamingTheFileAndTheLine) {
     EXPECT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.what().rfind(c.what, 0), 0u) << c.text << " gave " << r.what();
   }
+}
+
+TEST(BoardSettingsTest, TheModemLineKeepsItsDeviceAsWritten) {
+  for (const char* text : {"[line]\nLine = MODEM /dev/ttyUSB0\n", "[line]\nline = modem \"/dev/ttyUSB0\" ; the fax modem\n"}) {
+    BoardSettings s;
+    ASSERT_TRUE(Parse(text, &s).ok()) << text;
+    EXPECT_EQ(s.line, LineKind::kModem) << text;
+    EXPECT_EQ(s.modem_device, "/dev/ttyUSB0") << text;
+  }
+  BoardSettings s;
+  ASSERT_TRUE(Parse("[line]\nline = modem \"/dev/serial/by-id/usb-Fax Modem\"\n", &s).ok());
+  EXPECT_EQ(s.modem_device, "/dev/serial/by-id/usb-Fax Modem");
 }
 
 TEST(BoardSettingsTest, DialPatternsMatchTheDigitsOfTheDialString) {

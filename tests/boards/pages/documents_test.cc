@@ -101,7 +101,7 @@ TEST(DocumentsTest, AnImageKeepsItsPixelsThroughEveryReader) {
   }
 }
 
-TEST(DocumentsTest, GreyImagesBecomeBlackAndWhiteExceptGreyPcx) {
+TEST(DocumentsTest, GreyImagesBecomeBlackAndWhite) {
   TempSite site(false);
   // A PGM whose left half is dark grey and right half light grey.
   std::string pgm = "P5\n200 10\n255\n";
@@ -112,12 +112,28 @@ TEST(DocumentsTest, GreyImagesBecomeBlackAndWhiteExceptGreyPcx) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Ink(pages[0], 0, 0, 100, 10), 1000);
   EXPECT_EQ(Ink(pages[0], 100, 0, kFaxWidth, 10), 0);
-  // ImageMagick writes an 8-bit PCX page: refused, as the DCX converter does.
+  // ImageMagick writes a PCX page of the same picture in 8-bit planes:
+  // flipset's reader makes the same black and white of it.
   Shell("convert " + ShellQuote(site.Host("grey.pgm")) + " " + ShellQuote(site.Host("grey.pcx")));
+  const std::vector<FaxPage> pcx = Read(site.Host("grey.pcx"), DocumentKind::kPcx);
+  ASSERT_EQ(pcx.size(), 1u);
+  EXPECT_EQ(Ink(pcx[0], 0, 0, 100, 10), 1000);
+  EXPECT_EQ(Ink(pcx[0], 100, 0, kFaxWidth, 10), 0);
+}
+
+TEST(DocumentsTest, PcxPagesNoWriterMakesAreRefused) {
+  TempSite site(false);
+  // A 1-bit picture whose header then claims 8 bits in 2 planes.
+  FaxPage page = FaxPage::White(64, 8, Resolution::kFine);
+  ASSERT_TRUE(WritePcx(site.Host("odd.pcx"), page).ok());
+  std::string bytes = site.ReadFile("odd.pcx");
+  bytes[3] = 8;   // bits per pixel
+  bytes[65] = 2;  // planes
+  site.WriteFile("odd.pcx", bytes);
   std::vector<FaxPage> none;
-  Result r = ReadDocument(site.Host("grey.pcx"), DocumentKind::kPcx, {}, &none);
+  Result r = ReadDocument(site.Host("odd.pcx"), DocumentKind::kPcx, {}, &none);
   EXPECT_EQ(r.code(), kPagesNoReader);
-  EXPECT_NE(r.what().find("grey.pcx"), std::string::npos) << r.what();
+  EXPECT_NE(r.what().find("odd.pcx"), std::string::npos) << r.what();
   EXPECT_TRUE(none.empty());
 }
 
