@@ -8,6 +8,7 @@
 #include "cfax/cover_page.h"
 #include "dos/curdir.h"
 #include "dos/dospath.h"
+#include "dos/faults.h"
 #include "dos/fileops.h"
 #include "dos/handle.h"
 #include "flipset/cfax_format.h"
@@ -19,6 +20,8 @@
 #include "lib/fileutil.h"
 #include "lib/setup_store.h"
 #include "lib/strutil.h"
+#include "pass/admin_notes.h"
+#include "pass/own_files.h"
 
 namespace faxgate::cfax {
 
@@ -180,7 +183,14 @@ int ConvertFile(std::string_view path, std::string* converted, int font, int mod
   const char* resolution = ResolutionSwitch(mode);
   ClearFiles(kConvertWorkFiles);
   const std::string attachment(path);
-  MoveFile(attachment, kConvertInput);
+  // A copy, never the attachment itself: a pass stopped during the
+  // conversion must leave the attachment where the message names it.
+  if (CopyFile(attachment, kConvertInput) != 0) {
+    dos::DeleteFile(kConvertInput);
+    // A missing attachment is the converter's to report, as it always was;
+    // a part copy must not be converted.
+    if (dos::DiskFaultSeen()) return kAttachmentUnusable;
+  }
   ShowMessagef("Converting  %s ", attachment.c_str());
   // The directory is remembered whole, however long: the pass must come
   // back to the gateway root, or every relative path after it goes astray.
@@ -189,7 +199,7 @@ int ConvertFile(std::string_view path, std::string* converted, int font, int mod
   if (remembered) dos::ChangeDirectory(kBoardDir);
   int rc = RunBoardProgram(kConvertProgram, {kConvertInput, type, resolution});
   if (remembered) dos::ChangeDirectory(here);
-  MoveFile(kConvertInput, attachment);
+  dos::DeleteFile(kConvertInput);
   if (rc == 0) *converted = kConvertFirstPage;
   return rc;
 }
@@ -216,6 +226,10 @@ int PrepareFaxJob(const PassContext& pass, const ListItem& item, int* pages,
   *pages = options.cover > 0 ? 1 : 0;
   for (const std::string& entry : entries) {
     *job_name = entry;
+    if (pass::IsGatewayOwnFile(entry)) {
+      pass::TellAdministrator(FormatText("Attachment %s is a file of the gateway: not sent", entry.c_str()));
+      return kAttachmentUnusable;
+    }
     std::string converted;
     int rc = ConvertFile(entry, &converted, options.font, options.mode);
     if (rc != 0) {

@@ -15,6 +15,10 @@ namespace faxgate::cfax {
 
 // A page that cannot be moved or copied into the job.
 inline constexpr int kPageMoveFailed = -1;
+// An attachment that cannot be used (one of the gateway's own files, or one
+// that cannot be read): the job error of a file in a format the converter
+// does not know, which rejects the item naming the file.
+inline constexpr int kAttachmentUnusable = 4;
 // A job that would send no page at all (no attachment pages, no cover).
 inline constexpr int kNoPagesToSend = -2;
 

@@ -78,6 +78,8 @@ int DcxPages(const std::string& path) {
 // ended with 0 and the DCX holds every page.
 bool MakeDcx(unsigned n, unsigned pages) {
   const std::string dcx = FormatText("INCOMING\\%u.dcx", n);
+  // A stopped pass made it and took the pages it holds away.
+  if (!FileExists(IncomingPage(n, 1)) && DcxPages(dcx) == static_cast<int>(pages)) return true;
   int rc = RunBoardProgram(kFlipsetProgram, {FormatText("INCOMING\\%u", n), dcx});
   if (rc == 0 && DcxPages(dcx) == static_cast<int>(pages)) return true;
   ShowMessagef("Fax %u: no whole DCX (FLIPSET %d), pages kept in INCOMING", n, rc);
@@ -91,6 +93,7 @@ bool QueuePages(unsigned n, unsigned pages, bool copy) {
   for (unsigned i = 1; i <= pages; ++i) {
     const std::string from = Absolute(IncomingPage(n, i));
     const std::string to = FormatText("OUTTRAY\\%u.%.3u", n, i);
+    if (!copy && !FileExists(from) && FileExists(to)) continue;  // queued by a stopped pass
     int rc = copy ? CopyFile(from, to) : MoveFile(from, to);
     if (rc == 0) continue;
     if (copy) dos::DeleteFile(to);  // a partial copy is no page
@@ -198,7 +201,10 @@ enum class RecordStep { kNext, kStop };
 void TakePages(const ReceiveRecord& record, unsigned n) {
   for (unsigned i = 1; i <= record.pages; ++i) {
     const std::string from = FormatText("%s\\%s.%.3u", kBoardDir, record.base_name.c_str(), i);
-    if (MoveFile(from, Absolute(IncomingPage(n, i))) != 0) {
+    const std::string to = Absolute(IncomingPage(n, i));
+    // Moved already by a pass that stopped half-way.
+    if (!FileExists(from) && FileExists(to)) continue;
+    if (MoveFile(from, to) != 0) {
       ShowMessagef("ERROR : %s not moved", from.c_str());
     }
   }
@@ -244,30 +250,72 @@ bool IsSoundRecord(const ReceiveRecord& record) {
   return true;
 }
 
-RecordStep RouteRecord(PassContext* pass, const RouteFlags& route, dos::Stream& inlist,
-                       const ReceiveRecord& record, RouteTally* tally) {
-  if (!IsSoundRecord(record)) return RecordStep::kNext;
+// The fax's local number: the one a stopped pass took it up under, or a new
+// one noted in the journal before any page moves. False when none.
+bool TakeUpNumber(PassContext* pass, const std::string& key, unsigned* n) {
+  if (const pass::JournalEntry* taken = pass->journal.Find(pass::EntryKind::kReceived, key)) {
+    if (std::optional<unsigned> number = ReadNumber(taken->part(1))) {
+      *n = *number;
+      return true;
+    }
+  }
   std::string name;
   if (NextIncomingName(&name) != 0) {
     pass::TellAdministrator(text::kNoFreeNumber);
-    return RecordStep::kStop;
+    return false;
   }
   std::string base;
   GetBaseName(name, &base);
-  const unsigned n = *ReadNumber(base);
+  *n = *ReadNumber(base);
+  if (pass->journal.Append(pass::EntryKind::kReceived, {key, std::to_string(*n)}).ok()) return true;
+  pass::TellAdministrator(text::kJournalNotWritten);
+  return false;
+}
+
+// The item announcing the fax: the one a stopped pass decided on, or a new
+// one, noted before it goes into INLIST so that it goes in once.
+bool DecideItem(PassContext* pass, const std::string& key, const ListItem& fresh, ListItem* item) {
+  if (const pass::JournalEntry* decided = pass->journal.Find(pass::EntryKind::kItems, key)) {
+    *item = pass::ItemOf(decided->part(1));
+    return true;
+  }
+  *item = fresh;
+  if (pass->journal.Append(pass::EntryKind::kItems, {key, pass::ItemBytes(fresh)}).ok()) return true;
+  pass::TellAdministrator(text::kJournalNotWritten);
+  return false;
+}
+
+RecordStep RouteRecord(PassContext* pass, const RouteFlags& route, dos::Stream& inlist,
+                       const std::string& key, RouteTally* tally) {
+  // Routed in full by a pass that stopped before the logs went.
+  if (pass->journal.Find(pass::EntryKind::kAnnounced, key)) return RecordStep::kNext;
+  const ReceiveRecord record = DecodeReceiveRecord(reinterpret_cast<const unsigned char*>(key.data()));
+  if (!IsSoundRecord(record)) {
+    pass::KeepBadRecord(kBoardDir, key);
+    (void)pass->journal.Append(pass::EntryKind::kAnnounced, {key});
+    return RecordStep::kNext;
+  }
+  unsigned n = 0;
+  if (!TakeUpNumber(pass, key, &n)) return RecordStep::kStop;
   const std::string csid = DecodeCsid(record);
   TakePages(record, n);
   const std::string files = DeliverFax(route, n, record.pages);
 
   const std::string notice = FormatText(text::kReceivedNotice, record.pages) + csid + "\n";
-  const ListItem item = pass::MakeInboundItem(
-      {pass->next_inlist_number, files, pass->administrator, notice});
+  ListItem item;
+  if (!DecideItem(pass, key, pass::MakeInboundItem({pass->next_inlist_number, files, pass->administrator, notice}),
+                  &item)) {
+    return RecordStep::kStop;
+  }
   Debug("faxinroute  - file_list is : %s\n", item.file_list().c_str());
-  if (!pass::AnnounceInbound(inlist, item).ok()) {
+  if (!pass::InlistHolds(item) && !pass::AnnounceInbound(inlist, item).ok()) {
     pass::TellAdministrator(FormatText(text::kNotAnnounced, n));
     return RecordStep::kStop;
   }
-  pass->next_inlist_number = static_cast<int16_t>(pass->next_inlist_number + 1);
+  (void)pass->journal.Append(pass::EntryKind::kAnnounced, {key});
+  if (item.item_number() >= pass->next_inlist_number) {
+    pass->next_inlist_number = static_cast<int16_t>(item.item_number() + 1);
+  }
   pass::LogInbound(pass->administrator, true, FormatText(text::kReceivedTrace, csid.c_str(), record.pages));
   ++tally->documents;
   tally->pages += record.pages;
@@ -295,11 +343,11 @@ int faxinroute(PassContext* pass) {
   }
   ShowMessage(text::kRouting);
   const RouteFlags route = GetRouteFlags();
-  if (!RouteDirectoriesReady(route)) return 0;
+  if (!RouteDirectoriesReady(route)) return -1;
   dos::StreamPtr inlist = pass::OpenInlistForRouting();
   if (!inlist) {
     pass::TellAdministrator(text::kInlistNotOpen);
-    return 0;
+    return -1;
   }
 
   RouteTally tally;
@@ -308,14 +356,17 @@ int faxinroute(PassContext* pass) {
   unsigned char bytes[rxrec::kRecordSize];
   size_t got = 0;
   while (!keep_logs && (got = log->Read(bytes, sizeof bytes)) == sizeof bytes) {
-    keep_logs = RouteRecord(pass, route, *inlist, DecodeReceiveRecord(bytes), &tally) == RecordStep::kStop;
+    const std::string key(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    keep_logs = RouteRecord(pass, route, *inlist, key, &tally) == RecordStep::kStop;
   }
   // A log that ends in part of a record (the receiver stopped while writing
-  // it) goes with the others: the fax it belonged to is named, not dropped
-  // without a word.
+  // it): the part is kept for the administrator before the log goes, so the
+  // fax it belonged to is named, not dropped without a word.
   if (!keep_logs && got > 0 && got < sizeof bytes) {
+    const std::string part(reinterpret_cast<const char*>(bytes), got);
     pass::TellAdministrator(
         FormatText(text::kCutRecord, static_cast<unsigned>(got), static_cast<unsigned>(sizeof bytes)));
+    keep_logs = pass::KeepBadRecord(kBoardDir, part).empty();
   }
   // Every item was flushed as it was written (a failed one stopped the
   // routing and kept the logs), so the close cannot lose one.
@@ -326,7 +377,7 @@ int faxinroute(PassContext* pass) {
     dos::DeleteFile(kReceiveLog);
   }
   ShowSummary(tally.documents, tally.pages);
-  return 0;
+  return keep_logs ? -1 : 0;
 }
 
 }  // namespace faxgate::cfax

@@ -19,6 +19,11 @@ inline const pass::OutlistTexts kOutlist = {
 inline constexpr const char kWaitingForIncoming[] = "Waiting for incoming";
 inline constexpr const char kSending[] = "Sending mail when line is clear";
 inline constexpr const char kEndExecution[] = "End execution";
+// The journal of a crashed pass.
+inline constexpr const char kSendUnanswered[] =
+    "Item %d was being sent when the pass stopped: sent again, it may reach its recipient twice";
+inline constexpr const char kJournalNotWritten[] = "The pass journal cannot be written: routing stopped, the rest waits for a later pass";
+inline constexpr const char kItemNotJournaled[] = "Item %d not sent: the pass journal cannot be written\n";
 
 // Inbound routing.
 inline constexpr const char kNoIncoming[] = "No incoming mail to route";

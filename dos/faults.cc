@@ -1,5 +1,7 @@
 #include "dos/faults.h"
 
+#include <errno.h>
+
 #include <array>
 #include <cstddef>
 
@@ -16,6 +18,7 @@ struct Fault {
 // Tests run one program per process and the programs are single-threaded,
 // so plain counters are enough.
 std::array<Fault, static_cast<size_t>(FaultOp::kCount)> g_faults;
+bool g_disk_fault = false;
 
 }  // namespace
 
@@ -40,5 +43,13 @@ int TakeFault(FaultOp op) {
   if (f.count > 0) --f.count;
   return f.error;
 }
+
+void NoteDiskFault(int error) {
+  if (error == EIO || error == ENOSPC || error == EDQUOT || error == EFBIG) g_disk_fault = true;
+}
+
+bool DiskFaultSeen() { return g_disk_fault; }
+
+void ClearDiskFaults() { g_disk_fault = false; }
 
 }  // namespace dos

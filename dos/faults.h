@@ -19,6 +19,14 @@ void ClearFaults();
 // errno value it must fail with.
 int TakeFault(FaultOp op);
 
+// Disk faults met since ClearDiskFaults: a write, flush or length change of
+// a file that failed with EIO, ENOSPC, EDQUOT or EFBIG. A caller whose work
+// failed tells a passing fault of the disk (the work waits for a later run)
+// from bad input (the work is refused) by it.
+void NoteDiskFault(int error);
+bool DiskFaultSeen();
+void ClearDiskFaults();
+
 }  // namespace dos
 
 #endif  // FAXGATE_DOS_FAULTS_H_

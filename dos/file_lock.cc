@@ -62,6 +62,8 @@ std::string ReadLockNote(std::string_view path) {
 
 int ProcessId() { return static_cast<int>(::getpid()); }
 
+int ParentProcessId() { return static_cast<int>(::getppid()); }
+
 void SleepMilliseconds(int milliseconds) {
   struct timespec ts;
   ts.tv_sec = milliseconds / 1000;

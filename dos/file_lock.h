@@ -37,6 +37,8 @@ std::string ReadLockNote(std::string_view path);
 
 // This program's process id.
 int ProcessId();
+// The id of the process that started this one.
+int ParentProcessId();
 
 // Waits that many milliseconds.
 void SleepMilliseconds(int milliseconds);

@@ -126,6 +126,7 @@ long WriteHandle(int handle, const void* buf, size_t size) {
     // A write of nothing to a regular file means no room is left.
     int error = n == 0 ? ENOSPC : errno;
     if (RepeatAfter(error, handle, true)) continue;
+    NoteDiskFault(error);
     errno = error;
     return done > 0 ? static_cast<long>(done) : -1;
   }
@@ -152,11 +153,13 @@ int TruncateHandle(int handle, int64_t length) {
   do {
     rc = ::ftruncate(handle, static_cast<off_t>(length));
   } while (rc != 0 && errno == EINTR);
+  if (rc != 0) NoteDiskFault(errno);
   return rc == 0 ? 0 : -1;
 }
 
 int SyncHandle(int handle) {
   if (int fault = TakeFault(FaultOp::kSync)) {
+    NoteDiskFault(fault);
     errno = fault;
     return -1;
   }
@@ -164,6 +167,7 @@ int SyncHandle(int handle) {
   do {
     rc = ::fsync(handle);
   } while (rc != 0 && errno == EINTR);
+  if (rc != 0) NoteDiskFault(errno);
   return rc == 0 ? 0 : -1;
 }
 
@@ -176,7 +180,9 @@ int CloseHandle(int handle) {
   HandleDrives().erase(handle);
   // Linux releases the descriptor even when close reports EINTR, so it is
   // never repeated.
-  return ::close(handle) == 0 ? 0 : -1;
+  if (::close(handle) == 0) return 0;
+  NoteDiskFault(errno);
+  return -1;
 }
 
 int HandleDrive(int handle) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dos/faults.h"
 #include "gammalink/board_errors.h"
 #include "gammalink/child_runner.h"
 #include "gammalink/job_assembly.h"
@@ -16,6 +17,7 @@
 #include "lib/strutil.h"
 #include "lib/timetext.h"
 #include "lib/trace_log.h"
+#include "pass/admin_notes.h"
 #include "pass/item_outcome.h"
 
 namespace faxgate::gammalink {
@@ -95,7 +97,22 @@ int SubmitJob(const JobParameters& job) {
   return status;
 }
 
-int SubmitFax(PassContext* pass, ListItem* item) {
+namespace {
+
+// A job that failed while the disk failed: the item is left as it was,
+// pending and not counted as an attempt, for a later pass. True when so.
+bool LeftForDiskFault(ListItem* item, const ListItem& before) {
+  if (!dos::DiskFaultSeen()) return false;
+  *item = before;
+  pass::TellAdministrator(FormatText(pass::kDiskFaultJob, before.item_number()));
+  return true;
+}
+
+}  // namespace
+
+int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_handing) {
+  const ListItem before = *item;
+  dos::ClearDiskFaults();
   // A cut number would dial somebody else.
   std::string dial = DialString(*item);
   if (dial.size() > kMaxBoardText) {
@@ -116,10 +133,11 @@ int SubmitFax(PassContext* pass, ListItem* item) {
     return -1;
   }
   if (status != 0) {
+    CleanupJobFiles(page_list);
+    if (LeftForDiskFault(item, before)) return -1;
     Reject(item, "Attached file conversion error " + std::to_string(status));
     ShowMessagef("File conversion error %d\n", status);
     ShowFailureCause();
-    CleanupJobFiles(page_list);
     return -1;
   }
 
@@ -142,19 +160,26 @@ int SubmitFax(PassContext* pass, ListItem* item) {
   job.dial = dial;
   std::string date;
   FormatNow(&date, kTimeStyleCover);
+  ListItem submitted = *item;
+  submitted.set_event_number(item->item_number());
+  submitted.set_status(kStatusSubmitted);
+  submitted.set_text(kNoticeTextField, FormatText(text::kSubmittedNotice, item->item_number(), date.c_str()));
+  if (before_handing && !before_handing(submitted)) {
+    *item = before;
+    CleanupJobFiles(page_list);
+    return -1;
+  }
 
   status = SubmitJob(job);
   if (ProgramStartFailed()) return -1;
+  if (status != 0 && LeftForDiskFault(item, before)) return -1;
   if (status != 0) {
     std::string reason = BoardErrorText(status);
     Reject(item, "Task submission error at gateway.|  " + reason);
     ShowMessagef("Error while submitting task.\n  %s\n", reason.c_str());
     return -1;
   }
-  item->set_event_number(item->item_number());
-  item->set_status(kStatusSubmitted);
-  item->set_text(kNoticeTextField, FormatText(text::kSubmittedNotice,
-                                              item->item_number(), date.c_str()));
+  *item = submitted;
   LogItemNotice(*item);
   ShowMessagef("Submitted event %d to fax process on %s", item->item_number(), date.c_str());
   return 0;

@@ -4,6 +4,7 @@
 #ifndef FAXGATE_GAMMALINK_GCL_SUBMISSION_H_
 #define FAXGATE_GAMMALINK_GCL_SUBMISSION_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,9 +53,14 @@ int SubmitJob(const JobParameters& job);
 // the sender with the contact line.
 void Reject(ListItem* item, const std::string& notice);
 
+// Told, just before the job is handed to the board, the state the item takes
+// once the board has it; false keeps the job from the board (the item
+// stays as it was, pending).
+using HandingCheck = std::function<bool(const ListItem& submitted)>;
+
 // Prepares and submits the item, which is updated in place; 0 when the job
 // was queued, -1 otherwise.
-int SubmitFax(PassContext* pass, ListItem* item);
+int SubmitFax(PassContext* pass, ListItem* item, const HandingCheck& before_handing = nullptr);
 
 }  // namespace faxgate::gammalink
 

@@ -13,6 +13,8 @@
 #include "lib/setup_store.h"
 #include "lib/strutil.h"
 #include "lib/timetext.h"
+#include "pass/admin_notes.h"
+#include "pass/own_files.h"
 
 namespace faxgate::gammalink {
 
@@ -161,6 +163,10 @@ int ConvertItemFiles(const PassContext& pass, const ListItem& item, const FaxOpt
     if (number == 0) return kNoFreeFaxNumber;
     if (!WriteListLine(list, pass.gateway_root, number)) return -1;
     FileOrigin origin = i >= own_files_from ? FileOrigin::kGateway : FileOrigin::kMailUser;
+    if (origin == FileOrigin::kMailUser && pass::IsGatewayOwnFile(names[i])) {
+      pass::TellAdministrator(FormatText("Attachment %s is a file of the gateway: not sent", names[i].c_str()));
+      return kAttachmentRefused;
+    }
     int status = ConvertAttachment(pass, names[i], FirstPageFile(number), options.font, options.mode, origin);
     if (status != 0) return status;
     if (options.cover != 0) {

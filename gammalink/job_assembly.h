@@ -15,6 +15,10 @@ namespace faxgate::gammalink {
 inline constexpr const char kTrailingPageFile[] = "EOM.";
 inline constexpr const char kCoverTextFile[] = "COVER.DOC";
 
+// The status of an attachment refused before any conversion: one of the
+// gateway's own files (the transit lists, the setup store, the logs).
+inline constexpr int kAttachmentRefused = -1;
+
 // Converts the item's files and writes its page list, whose full path goes
 // to *list_path (also on failure, for the clean-up). 0 when every file was
 // converted (and the cover page made); otherwise the status of the

@@ -22,24 +22,71 @@
 #include "pass/admin_notes.h"
 #include "pass/inbound_item.h"
 #include "pass/outlist_rewrite.h"
+#include "pass/pass_journal.h"
 #include "pass/pass_state.h"
+#include "lib/strutil.h"
 
 namespace faxgate::gammalink {
 
 namespace {
 
+// An item a stopped pass handed to GCL without noting the answer: the job
+// is the board's when a copy holds it (or the copies cannot tell), and the
+// item then is submitted; otherwise GCL never queued it and the item is
+// submitted again.
+void RecoverHanded(PassContext* pass, ListItem* item, const pass::JournalEntry& handed,
+                   const FlushOutcome& flushed) {
+  const ListItem submitted = pass::ItemOf(handed.part(2));
+  QueueRecord record;
+  if (FindJobRecord(*pass, submitted.event_number(), &record, flushed) == 0 || !flushed.pending_good ||
+      !flushed.sent_good) {
+    *item = submitted;
+    ShowMessagef(text::kHandedFound, item->item_number(), item->event_number());
+  } else {
+    *item = pass::ItemOf(handed.part(1));
+  }
+}
+
 // The work on one item of OUTLIST. A status check may set the item pending
 // again: it is then sent again in this same pass, unless the pass is
 // stopping. The check itself is made even then: the Sent queue it reads
-// was taken out of the board at the start of the pass.
+// was taken out of the board at the start of the pass. The journal holds a
+// job before it goes to the board and every outcome before the item is
+// written back, so that a stopped pass's work is finished, not done again.
 pass::ItemStep WorkOnItem(PassContext* pass, ListItem* item, const FlushOutcome& flushed, bool send) {
   pass->now = dos::Now();
   Debug("Item:%d Service:%s Status:%d\n", item->item_number(), item->service().c_str(), item->status());
   if (!pass::IsPassService(pass->fax_services, item->service())) return pass::ItemStep::kNext;
-  if (item->status() == kStatusSubmitted) CheckSubmittedFax(pass, item, flushed);
+  const ListItem original = *item;
+  std::string consumed;
+  if (const pass::JournalEntry* entry = pass->journal.TakeOutcome(original)) {
+    if (entry->kind == pass::EntryKind::kDone) {
+      *item = pass::ItemOf(entry->part(1));
+      ShowMessagef(pass::kOutcomeFromJournal, item->item_number());
+      return pass::ItemStep::kNext;
+    }
+    RecoverHanded(pass, item, *entry, flushed);
+    consumed = entry->part(3);
+  }
+  if (item->status() == kStatusSubmitted) CheckSubmittedFax(pass, item, flushed, &consumed);
   if (send && item->status() == kStatusPending && item->attempts_left() > 0 &&
       pass->now >= item->due_time()) {
-    SubmitFax(pass, item);
+    const ListItem before = *item;
+    SubmitFax(pass, item, [&](const ListItem& submitted) {
+      if (pass->journal
+              .Append(pass::EntryKind::kHanded, {pass::ItemBytes(original), pass::ItemBytes(before),
+                                                 pass::ItemBytes(submitted), consumed})
+              .ok()) {
+        return true;
+      }
+      ShowMessagef(text::kNotHanded, before.item_number());
+      return false;
+    });
+  }
+  if (item->bytes != original.bytes &&
+      !pass->journal.Append(pass::EntryKind::kDone, {pass::ItemBytes(original), pass::ItemBytes(*item), consumed})
+           .ok()) {
+    pass::TellAdministrator(FormatText(pass::kOutcomeNotJournaled, item->item_number()));
   }
   return ProgramStartFailed() ? pass::ItemStep::kStopPass : pass::ItemStep::kNext;
 }
@@ -76,15 +123,26 @@ int RunPass(PassContext* pass) {
       pass::TellAdministrator(text::kInlistNotOpen);
     }
   }
-  FlushOutcome flushed = FlushQueues(*pass, request);
+  FlushOutcome flushed = FlushQueues(pass, request);
   if (ProgramStartFailed()) return kExitCannotStart;
+  bool replaced = false;
   if (request.outbound) {
     pass::RewriteEnd end =
         outlist.Run([&](ListItem* item, bool send) { return WorkOnItem(pass, item, flushed, send); });
     if (end == pass::RewriteEnd::kStopped) return kExitCannotStart;
+    replaced = end == pass::RewriteEnd::kReplaced;
   }
-  if (request.received && !flushed.received_stale) RouteReceivedFaxes(pass, inlist.get());
-  if (inlist && CloseList(std::move(inlist)) != 0) pass::TellAdministrator(text::kInlistNotWhole);
+  bool routed = flushed.kept_received.empty();
+  if (request.received) routed = RouteReceivedFaxes(pass, inlist.get(), flushed) == 0;
+  if (inlist && CloseList(std::move(inlist)) != 0) {
+    pass::TellAdministrator(text::kInlistNotWhole);
+    routed = false;
+  }
+  // The lists now hold all that the journal and the kept copies say.
+  if (replaced && routed) {
+    DropKeptCopies(flushed);
+    pass->journal.Clear();
+  }
   return ProgramStartFailed() ? kExitCannotStart : 0;
 }
 

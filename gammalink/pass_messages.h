@@ -28,6 +28,21 @@ inline constexpr const char kEndExecution[] = "End execution.";
 inline constexpr const char kCutQueueCopy[] =
     "%s ends in a cut record (%d of %d bytes): the job or fax it names is not read in this pass";
 
+// The journal of a stopped pass.
+inline constexpr const char kCopyNotKept[] =
+    "%s of a stopped pass cannot be kept: the board's queues are not flushed in this pass";
+inline constexpr const char kFlushNotJournaled[] =
+    "The pass journal cannot be written: the Sent and Received queues are not flushed in this pass";
+inline constexpr const char kNotHanded[] = "Item %d not submitted: the pass journal cannot be written";
+inline constexpr const char kHandedFound[] = "Item %d: the stopped pass had submitted it as event %d";
+inline constexpr const char kReceiveNotJournaled[] =
+    "The pass journal cannot be written: received faxes are kept for a later pass";
+
+inline constexpr const char kDiskFaultPages[] =
+    "Disk fault while the pages of %s were copied: the fax waits for a later pass";
+inline constexpr const char kDiskFaultDcx[] =
+    "Disk fault while the DCX file of %s was made: its pages are announced one by one";
+
 // Notices of outbound items.
 inline constexpr const char kDeletedByAdministrator[] = "Submitted fax was deleted by administrator";
 inline constexpr const char kConfirmedNotice[] =

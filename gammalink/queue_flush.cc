@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dos/clock.h"
@@ -60,8 +61,8 @@ int RunFlush(const PassContext& pass, const FlushRun& run, bool user_filter, boo
 }
 
 // Looks for the job in one copy.
-bool SearchQueue(const PassContext& pass, const char* file, const char* name, int event,
-                 QueueRecord* record) {
+bool SearchQueue(const PassContext& pass, const std::string& file, const char* name, int event,
+                 QueueRecord* record, std::string* raw) {
   Debug("Searching %s for event %d\n", name, event);
   dos::StreamPtr queue = dos::Stream::Open(file, "rb");
   if (!queue) return false;
@@ -76,14 +77,68 @@ bool SearchQueue(const PassContext& pass, const char* file, const char* name, in
     }
     Debug("%s Record %d contains event %d, user %s\n", name, n, record->notify_number(),
           record->user().c_str());
-    if (record->notify_number() == event && record->user() == pass.board_user) return true;
+    if (record->notify_number() != event || record->user() != pass.board_user) continue;
+    const std::string bytes(reinterpret_cast<const char*>(record->bytes.data()), record->bytes.size());
+    if (pass.journal.Consumed(bytes)) continue;
+    if (raw) *raw = bytes;
+    return true;
   }
+}
+
+// The first free name "SENT.001", "SENT.002", ... for a kept copy.
+std::string KeptName(const char* stem) {
+  for (int n = 1; n <= 999; ++n) {
+    std::string name = FormatText("%s.%03d", stem, n);
+    if (!FileExists(name)) return name;
+  }
+  return std::string();
+}
+
+// The copies earlier passes kept, as the journal names them, and this
+// pass's predecessor's copy when that pass flushed and never finished: it
+// is kept too, before anything can overwrite it. False when a copy that
+// must be kept could not be.
+bool KeepCopies(PassContext* pass, FlushOutcome* outcome) {
+  bool flushed_before = false;
+  for (const pass::JournalEntry& e : pass->journal.entries()) {
+    if (e.kind == pass::EntryKind::kFlushed) flushed_before = true;
+    if (e.kind != pass::EntryKind::kKept || !FileExists(e.part(1))) continue;
+    (e.part(0) == "SENT" ? outcome->kept_sent : outcome->kept_received).push_back(e.part(1));
+  }
+  if (!flushed_before) return true;
+  bool all = true;
+  for (auto [file, stem, list] : {std::tuple{kSentQueueFile, "SENT", &outcome->kept_sent},
+                                  std::tuple{kReceivedQueueFile, "RECV", &outcome->kept_received}}) {
+    if (!FileExists(file)) continue;
+    const std::string kept = KeptName(stem);
+    if (kept.empty() || !pass->journal.Append(pass::EntryKind::kKept, {stem, kept}).ok() ||
+        dos::RenameFile(file, kept) != 0) {
+      pass::TellAdministrator(FormatText(text::kCopyNotKept, file));
+      all = false;
+      continue;
+    }
+    list->push_back(kept);
+  }
+  return all;
 }
 
 }  // namespace
 
-FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
+void DropKeptCopies(const FlushOutcome& flushed) {
+  for (const auto* list : {&flushed.kept_sent, &flushed.kept_received}) {
+    for (const std::string& file : *list) dos::DeleteFile(file);
+  }
+}
+
+FlushOutcome FlushQueues(PassContext* pass_in, FlushRequest request) {
+  const PassContext& pass = *pass_in;
   FlushOutcome outcome;
+  // A copy that could not be kept must not be deleted or overwritten: its
+  // queues are not flushed in this pass.
+  if (!KeepCopies(pass_in, &outcome)) {
+    request.outbound = false;
+    request.received = false;
+  }
   // Stale copies must never be read as this pass's. One that stays could
   // not be told from a new copy, and the Sent flush purges what it copies:
   // its queue is left to the board for a later pass.
@@ -112,6 +167,14 @@ FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request) {
       {true, false, kQueueReceived, kReceivedQueueFile, "Receive queue flushed -- return status %d\n"},
   };
   bool control_done_good = false;
+  // The purging flushes take records out of the board that only their copies
+  // hold then: the journal says so first, so that a pass stopping before
+  // the lists hold their outcomes leaves the copies to the next pass.
+  if ((request.outbound || request.received) && !pass_in->journal.Append(pass::EntryKind::kFlushed, {}).ok()) {
+    pass::TellAdministrator(text::kFlushNotJournaled);
+    if (request.outbound) outcome.last_status = RunFlush(pass, kRuns[0], true, &outcome.pending_good);
+    return outcome;
+  }
   // A flush that could not be started ends the pass: nothing more is run.
   if (request.outbound) {
     if (!outcome.pending_stale) outcome.last_status = RunFlush(pass, kRuns[0], true, &outcome.pending_good);
@@ -132,23 +195,30 @@ int ReadQueueRecord(dos::Stream& queue, QueueRecord* record) {
   return queue.Read(record->bytes.data(), record->bytes.size()) == record->bytes.size() ? 0 : -1;
 }
 
-int FindJobRecord(const PassContext& pass, int event, QueueRecord* record, const FlushOutcome& flushed) {
-  if (!flushed.sent_stale && SearchQueue(pass, kSentQueueFile, "SENTQ", event, record)) {
-    record->set_queue_number(kQueueSent);
-    return 0;
+int FindJobRecord(const PassContext& pass, int event, QueueRecord* record, const FlushOutcome& flushed,
+                  std::string* raw) {
+  std::vector<std::string> sent;
+  if (!flushed.sent_stale) sent.push_back(kSentQueueFile);
+  sent.insert(sent.end(), flushed.kept_sent.rbegin(), flushed.kept_sent.rend());
+  for (const std::string& file : sent) {
+    if (SearchQueue(pass, file, "SENTQ", event, record, raw)) {
+      record->set_queue_number(kQueueSent);
+      return 0;
+    }
   }
-  if (!flushed.pending_stale && SearchQueue(pass, kPendingQueueFile, "PENDQ", event, record)) {
+  if (!flushed.pending_stale && SearchQueue(pass, kPendingQueueFile, "PENDQ", event, record, nullptr)) {
     record->set_queue_number(kQueuePending);
     return 0;
   }
   return -1;
 }
 
-int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flushed) {
+int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flushed, std::string* consumed) {
   pass->now = dos::Now();
   const int event = item->event_number();
   QueueRecord record;
-  if (FindJobRecord(*pass, event, &record, flushed) != 0) {
+  std::string raw;
+  if (FindJobRecord(*pass, event, &record, flushed, &raw) != 0) {
     Debug("Cannot find record of event %d\n", event);
     if (!flushed.pending_good || !flushed.sent_good) {
       // The board may still hold the job: look again next pass.
@@ -176,6 +246,7 @@ int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flu
     return 0;
   }
 
+  if (consumed) *consumed = raw;
   CleanupJobFiles(record.job_file());
   int attempts = record.retry_count() != 0
                      ? record.attempts_made()

@@ -3,6 +3,9 @@
 #ifndef FAXGATE_GAMMALINK_QUEUE_FLUSH_H_
 #define FAXGATE_GAMMALINK_QUEUE_FLUSH_H_
 
+#include <string>
+#include <vector>
+
 #include "dos/stream.h"
 #include "gammalink/pass_context.h"
 #include "gammalink/queue_record_format.h"
@@ -28,6 +31,11 @@ struct FlushRequest {
 // its queue is not flushed and the copy is not read.
 struct FlushOutcome {
   int last_status = 0;
+  // Copies of the Sent and Received queues that passes stopped before their
+  // outcomes reached the lists left behind, oldest first: read after this
+  // pass's own copies, deleted once the lists hold what they say.
+  std::vector<std::string> kept_sent;
+  std::vector<std::string> kept_received;
   bool pending_good = false;
   bool sent_good = false;
   bool received_good = false;
@@ -36,20 +44,30 @@ struct FlushOutcome {
   bool received_stale = false;
 };
 
-FlushOutcome FlushQueues(const PassContext& pass, FlushRequest request);
+// Moves aside the copies a stopped pass left (named in the journal), then
+// flushes; the journal notes the flush before any queue is purged.
+FlushOutcome FlushQueues(PassContext* pass, FlushRequest request);
+
+// Deletes the kept copies once the lists hold their outcomes.
+void DropKeptCopies(const FlushOutcome& flushed);
 
 // Reads the next record of a queue copy; 0, or -1 at its end.
 int ReadQueueRecord(dos::Stream& queue, QueueRecord* record);
 
 // The job of an event: 0 when found in SENT.GFQ (queue number set to 3) or
 // else in PEND.GFQ (set to 1), -1 when in neither. A stale copy is not read.
-int FindJobRecord(const PassContext& pass, int event, QueueRecord* record, const FlushOutcome& flushed);
+// A record already turned into an item's outcome (by the journal) is passed
+// over. *raw gets the record as the copy holds it.
+int FindJobRecord(const PassContext& pass, int event, QueueRecord* record, const FlushOutcome& flushed,
+                  std::string* raw = nullptr);
 
 // Updates a submitted item from its job's record: confirmed, failed (tried
 // again or rejected), still waiting, or gone. A job found in neither copy
 // counts as deleted only when both copies were made well; otherwise it stays
-// submitted. 0, or -1 when the job was not found.
-int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flushed);
+// submitted. 0, or -1 when the job was not found. *consumed gets the Sent
+// record the outcome came from, when one did.
+int CheckSubmittedFax(PassContext* pass, ListItem* item, const FlushOutcome& flushed,
+                      std::string* consumed = nullptr);
 
 }  // namespace faxgate::gammalink
 

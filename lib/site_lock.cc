@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dos/file_lock.h"
 #include "dos/process.h"
 #include "dos/syserror.h"
 #include "lib/console.h"
@@ -40,8 +41,12 @@ int HolderProcess(const std::string& note) {
 bool UnderHoldersLock(const std::string& note) {
   const char* holder = std::getenv(kHolderVariable);
   if (!holder || !*holder) return false;
+  const int holder_pid = std::atoi(holder);
+  // A holder whose note the disk did not take is still known as the
+  // program that started this one.
+  if (holder_pid > 0 && holder_pid == dos::ParentProcessId()) return true;
   int pid = HolderProcess(note);
-  return pid > 0 && pid == std::atoi(holder);
+  return pid > 0 && pid == holder_pid;
 }
 
 std::string HolderText(std::string note) {

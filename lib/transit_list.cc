@@ -62,18 +62,19 @@ int64_t WholeListLength(int64_t length) {
 
 // Creates a missing list with its header; the stream then reads from behind
 // the header, so it yields no items.
+// The header is written beside the list and put in place whole: a list cut
+// in its header would be a bad list for every later run.
 dos::StreamPtr CreateList(const std::string& path) {
-  dos::StreamPtr created = dos::Stream::Open(path, "wb");
+  const std::string fresh = path + ".NEW";
+  dos::StreamPtr created = dos::Stream::Open(fresh, "wb");
   if (!created) {
     Debug("  (OpenList) - Error: opening new list %s.\n", path.c_str());
     return nullptr;
   }
   bool ok = WriteHeader(*created, true);
   if (created->Close() != 0) ok = false;
-  if (!ok) {
-    // The file is ours and holds no items; a partial header would make it
-    // a bad list for every later run.
-    dos::DeleteFile(path);
+  if (!ok || dos::ReplaceFile(fresh, path) != 0) {
+    dos::DeleteFile(fresh);
     Debug("  (OpenList) - Error: writing header in new list %s.\n", path.c_str());
     return nullptr;
   }

@@ -13,6 +13,10 @@ namespace faxgate::pass {
 // The service the passes work on and write their trace entries under.
 inline constexpr const char kFaxService[] = "FAX";
 
+// A job that failed on a fault of the disk, with the item number for %d.
+inline constexpr const char kDiskFaultJob[] =
+    "Disk fault while the job of item %d was made: it waits for a later pass, no attempt counted";
+
 // The exit status of a pass that finds no FAX-class service.
 inline constexpr int kExitNoFaxService = 255;
 

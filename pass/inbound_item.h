@@ -43,6 +43,17 @@ ListItem MakeInboundItem(const InboundFields& fields);
 // it is found out before the next fax is moved, not when INLIST is closed.
 Result AnnounceInbound(dos::Stream& inlist, const ListItem& item);
 
+// True when INLIST already holds an item byte for byte: a crashed pass
+// appended it and did not live to note that.
+bool InlistHolds(const ListItem& item);
+
+// Keeps a damaged receive record for the administrator: its bytes in
+// <dir>\BADREC.001 (the first free number; the current directory when dir
+// is empty), said on the console and in the trace log, the fax's pages
+// staying where they are. Returns the name, empty when it could not be
+// written.
+std::string KeepBadRecord(std::string_view dir, std::string_view bytes);
+
 // The trace entry of a received fax: to address, as the administrator's
 // (to_admin) or as an ordinary recipient's.
 void LogInbound(std::string_view address, bool to_admin, std::string_view text);

@@ -9,6 +9,7 @@ void ReadPassState(PassState* state) {
   state->administrator.clear();
   GetAdministrator(&state->administrator);
   state->next_inlist_number = static_cast<int16_t>(NextItemNumber(kInList));
+  state->journal.Load();
 }
 
 }  // namespace faxgate::pass

@@ -6,16 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "pass/pass_journal.h"
+
 namespace faxgate::pass {
 
 struct PassState {
   std::string administrator;              // recipient of inbound items
   int16_t next_inlist_number = 1;         // item_number of the next INLIST item
   std::vector<std::string> fax_services;  // the FAX-class services worked on
+  PassJournal journal;                    // what a crashed pass left half-done
 };
 
-// The administrator and the number of the next INLIST item, as every pass
-// takes them first.
+// The administrator, the number of the next INLIST item and the journal an
+// earlier pass left, as every pass takes them first.
 void ReadPassState(PassState* state);
 
 }  // namespace faxgate::pass

@@ -202,6 +202,10 @@ class CfaxSite : public PassSite {
     InstallProgram(relative, "#!/bin/sh\nB='" + site_.Host("CFAX") + "'\nR='" + site_.root() + "'\n" + body);
   }
 
+  // A stand-in whose status is KILL stops the pass that started it, as a
+  // crash or a power cut would, when its own work is done.
+  static constexpr const char kKillPass[] = "[ \"$rc\" = KILL ] && { kill -9 $PPID; sleep 1; exit 0; }\n";
+
   // The opening every stand-in shares: counts its start in $B/$P.N, logs
   // "cwd|arg|..." to $B/$P.LOG, takes its status from line n of $B/$P.RC
   // (else the last line, else 0), and defines host() for DOS paths.
@@ -221,7 +225,7 @@ class CfaxSite : public PassSite {
 
   void InstallBoard() {
     const std::string common = StandInPrologue();
-    const std::string finish = "[ \"$rc\" = INT ] && kill -INT $$\nexit $rc\n";
+    const std::string finish = std::string(kKillPass) + "[ \"$rc\" = INT ] && kill -INT $$\nexit $rc\n";
     Script("CFAX/CONVERT.EXE",
            "P=CONVERT\n" + common +
                "[ -f \"$B/TMP~FILE.\\$\\$\\$\" ] || rc=99\n"
@@ -266,8 +270,8 @@ class CfaxSite : public PassSite {
                "\"$o\";;\n"
                "  *) k=1; for f in \"$B/PAGES/dcx\".*; do [ -f \"$f\" ] || break;\n"
                "      cp \"$f\" \"$o.$(printf %03d $k)\"; k=$((k+1)); done;;\n"
-               "esac\n"
-               "exit $rc\n");
+               "esac\n" +
+               std::string(kKillPass) + "exit $rc\n");
   }
 
   // The converter's pages for a type letter ("t", "p", "g", "dcx").
@@ -318,6 +322,8 @@ class CfaxSite : public PassSite {
     // a limit that holds either way.
     run_prefix_ = "trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) + "; ";
   }
+  // The disk has room again.
+  void Unlimit() { run_prefix_.clear(); }
 
   // Runs a program of the build in the gateway root.
   RunResult Run(const std::string& program, const std::vector<std::string>& args) {

@@ -330,6 +330,10 @@ TEST_F(InboundRunTest, ACutRecordAtTheEndOfTheLogIsNamed) {
   EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "1  document totaling 1 page routed")));
   EXPECT_TRUE(site_.site().Exists("CFAX/CUT.001"));
   EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
+  // The cut part is kept for the administrator, under a name no pass reads.
+  EXPECT_EQ(site_.site().ReadFile("CFAX/BADREC.001"), cut);
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "Damaged receive record kept as \\CFAX\\BADREC.001, its pages "
+                                                     "left in place")));
 }
 
 TEST_F(InboundRunTest, UnwritableInlistLeavesEverythingInTheBoardDirectory) {
@@ -363,7 +367,8 @@ TEST_F(InboundRunTest, InlistItemTheDiskCannotTakeStopsTheRouting) {
   site_.LimitFileSize(2);
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0) << r.err;
-  const char* text = "INLIST write failed: fax 1 not announced, routing stopped";
+  // The item does not fit the journal either: it is not put into INLIST.
+  const char* text = "The pass journal cannot be written: routing stopped, the rest waits for a later pass";
   EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", text))) << r.out;
   EXPECT_TRUE(Contains(site_.site().ReadFile("KVS/LOG/TRACE.LOG"), text));
   EXPECT_TRUE(site_.InList().empty());
@@ -375,6 +380,18 @@ TEST_F(InboundRunTest, InlistItemTheDiskCannotTakeStopsTheRouting) {
   EXPECT_EQ(site_.site().ReadFile("CFAX/INCOMING.CFX"), log);
   EXPECT_EQ(site_.site().ReadFile("CFAX/INLOG.CFX"), "receiver's log");
   EXPECT_FALSE(Contains(r.out, "routed"));
+
+  // With room again the next pass finishes the first fax under its number
+  // and routes the second: each announced once.
+  site_.Unlimit();
+  r = Mailhub();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ListItem> items = site_.InList();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].notice_text(), "Fax mail  1 pages received from 1\n");
+  EXPECT_EQ(items[1].notice_text(), "Fax mail  2 pages received from 2\n");
+  EXPECT_EQ(site_.Files("KVS/OUTTRAY"), (std::vector<std::string>{"1.001", "2.001", "2.002"}));
+  EXPECT_FALSE(site_.site().Exists("CFAX/INCOMING.CFX"));
 }
 
 TEST_F(InboundRunTest, RecordsWithImpossiblePageCountsAreSkipped) {

@@ -479,11 +479,11 @@ size_t Count(const std::string& text, const std::string& part) {
 TEST_F(OutboundRunTest, FullDiskUnderTheNewOutlistStopsTheSending) {
   const struct {
     int limit;     // kilobytes a file may take; 0: the new list takes nothing
-    size_t sends;  // a fax that went before its item failed goes again next run
+    size_t sends;  // a fax goes only once the journal holds it
     const char* text;
   } cases[] = {
       {0, 0, "OUTLIST cannot be rewritten: no fax sent in this run"},
-      {2, 1, "OUTLIST write failed: old OUTLIST kept, no more faxes sent"},
+      {2, 0, "OUTLIST write failed: old OUTLIST kept, no more faxes sent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.limit);

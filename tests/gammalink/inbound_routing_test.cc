@@ -344,6 +344,12 @@ TEST_F(InboundTest, RecordsThatNameNoBoardPageAreSkipped) {
   EXPECT_NE(r.out.find(ConsoleLine("MAILHUB", note)), std::string::npos) << r.out;
   EXPECT_NE(g_.Read("KVS/LOG/TRACE.LOG").find(" TO ADMIN: GATEADMIN\r\n\r\n " + note + "\r\n"), std::string::npos);
   EXPECT_EQ(g_.Read("KVS/NEXTFILE"), "2");
+  // Each refused record is kept for the administrator, in order.
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "BADREC.00" + std::to_string(i + 1);
+    EXPECT_EQ(g_.Read("KVS/" + name), std::string(records[i].bytes.begin(), records[i].bytes.end())) << name;
+    EXPECT_NE(r.out.find("Damaged receive record kept as " + name), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(InboundTest, RecordsOfMoreThan999PagesAreSkipped) {

@@ -213,9 +213,10 @@ TEST(PassDriverTest, ReplacementThatCannotTakeItsHeaderLeavesTheQueuesAlone) {
   EXPECT_TRUE(g.Exists("BOARD/Q3.GFQ"));
 }
 
-// INLIST takes its header but not the item of a received fax: the fax is
-// named, and its page stays in INCOMING.
-TEST(PassDriverTest, InboundItemInlistDoesNotTakeIsNamed) {
+// The disk takes INLIST's header but not the item of a received fax (nor
+// the journal's note of it): the fax is kept for the next pass, which
+// announces it once.
+TEST(PassDriverTest, InboundItemTheDiskCannotTakeWaitsForTheNextPass) {
   GammaSite g;
   g.WriteSetup(GammaSite::DefaultSetup());
   g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
@@ -227,11 +228,52 @@ TEST(PassDriverTest, InboundItemInlistDoesNotTakeIsNamed) {
   g.Board("Q2.GFQ", std::string(record.bytes.begin(), record.bytes.end()));
   RunResult r = g.Mailhub({"/t"}, "trap '' XFSZ; ulimit -f 2; ");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "INLIST write failed: INCOMING\\12.DCX kept in INCOMING, not "
-                                                     "announced")))
+  EXPECT_TRUE(Contains(r.out, ConsoleLine("MAILHUB", "The pass journal cannot be written: received faxes are kept "
+                                                     "for a later pass")))
       << r.out;
   EXPECT_TRUE(g.InList().empty());
+  EXPECT_TRUE(g.Exists("KVS/RECV.GFQ"));
+
+  r = g.Mailhub({"/t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<ListItem> items = g.InList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].file_list(), "INCOMING\\12.DCX");
   EXPECT_EQ(g.Read("KVS/INCOMING/12.DCX"), "fax 7 page 1");
+  EXPECT_FALSE(g.Exists("KVS/RECV.001"));
+  EXPECT_FALSE(g.Exists("KVS/FAXPASS.JNL"));
+  // Nothing more to announce.
+  r = g.Mailhub({"/t"});
+  EXPECT_EQ(g.InList().size(), 1u);
+}
+
+// A received page the disk does not take: the fax is not announced without
+// it, but kept, and the next pass announces it whole.
+TEST(PassDriverTest, ReceivedPageTheDiskCannotTakeKeepsTheFaxForTheNextPass) {
+  GammaSite g;
+  g.WriteSetup(GammaSite::DefaultSetup());
+  g.WriteListFile("KVS/TRANSITLIST/INLIST", {});
+  gammalink::QueueRecord record;
+  record.set_user("PALLEX");
+  record.set_received_file("C:\\GAMMA\\RECV\\A007P001.TIF");
+  record.set_pages_received(1);
+  const std::string page(6000, 'p');
+  g.Write("GAMMA/RECV/A007P001.TIF", page);
+  g.Board("Q2.GFQ", std::string(record.bytes.begin(), record.bytes.end()));
+  RunResult r = g.Mailhub({"/t"}, "trap '' XFSZ; ulimit -f 4; ");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "Disk fault while the pages of C:\\GAMMA\\RECV\\A007P001.TIF were copied: the fax "
+                              "waits for a later pass"))
+      << r.out;
+  EXPECT_TRUE(g.InList().empty());
+  EXPECT_EQ(g.Read("GAMMA/RECV/A007P001.TIF"), page);
+
+  r = g.Mailhub({"/t"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<ListItem> items = g.InList();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].file_list(), "INCOMING\\6000.DCX");
+  EXPECT_EQ(g.Read("KVS/INCOMING/6000.DCX"), page);
 }
 
 }  // namespace

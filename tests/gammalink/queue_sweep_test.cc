@@ -59,6 +59,7 @@ class QueueSweep : public ::testing::Test {
     }
     fs::remove(g_.site().Host("KVS/TRANSITLIST/INLIST"));
     fs::remove(g_.site().Host("KVS/NEXTFILE"));
+    fs::remove(g_.site().Host("KVS/FAXPASS.JNL"));
     for (const auto& [name, content] : kBoardPages) g_.Write(name, content);
     g_.Write("KVS/RECV.GFQ", queue);
     gammalink::PassContext pass;
@@ -69,7 +70,7 @@ class QueueSweep : public ::testing::Test {
     dos::StreamPtr inlist = pass::OpenInlistForRouting();
     EXPECT_TRUE(inlist);
     ::testing::internal::CaptureStdout();
-    gammalink::RouteReceivedFaxes(&pass, inlist.get());
+    gammalink::RouteReceivedFaxes(&pass, inlist.get(), gammalink::FlushOutcome());
     out_ = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(CloseList(std::move(inlist)), 0);
     return g_.InList();
