@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pass.gateway_root = "C:\\KVS";
   dos::StreamPtr inlist = pass::OpenInlistForRouting();
   if (!inlist) abort();
-  gammalink::RouteReceivedFaxes(&pass, inlist.get());
+  gammalink::RouteReceivedFaxes(&pass, inlist.get(), gammalink::FlushOutcome());
   if (CloseList(std::move(inlist)) != 0) abort();
 
   const std::vector<std::string> found = fuzz::FileContents({"GAMMA/RECV", "KVS/INCOMING", "KVS/OUTTRAY"});
