@@ -122,11 +122,10 @@ int MakeCoverFile(const PassContext& pass, const ListItem& item, std::string_vie
     if (rc != 0) return rc;
     // A logo kept as a page file set is copied, so it is there for the
     // next cover too.
-    if (IsFileSet(top)) {
-      CopyFile(converted, dest);
-    } else {
-      MoveFile(converted, dest);
-    }
+    const int placed = IsFileSet(top) ? CopyFile(converted, dest) : MoveFile(converted, dest);
+    // Without its logo page the cover must not be built on whatever the
+    // destination held before.
+    if (placed != 0) return kCoverFailed;
   }
   int rc = ConvertFile(kCoverText, &converted, 0, options.mode);
   if (rc != 0) return rc;

@@ -223,7 +223,9 @@ TEST(Class1Test, TheFastestModemIsTheFastestTheModemOffersWithAllBelowIt) {
   for (const auto& c : cases) {
     ModemKind fastest = ModemKind::kV27ter;
     EXPECT_EQ(FastestModemOf({"AT+FTM=?", c.answer}, &fastest), c.ok) << c.answer;
-    if (c.ok) EXPECT_EQ(fastest, c.fastest) << c.answer;
+    if (c.ok) {
+      EXPECT_EQ(fastest, c.fastest) << c.answer;
+    }
   }
 }
 
