@@ -15,7 +15,6 @@
 #include "dos/dospath.h"
 #include "dos/drives.h"
 #include "dos/fileops.h"
-#include "dos/host_file.h"
 #include "dos/resolve.h"
 #include "dos/stream.h"
 #include "gammalink/toolset.h"
@@ -103,24 +102,19 @@ void RecordAttempt(QueueRecord* job, const Attempt& a, std::time_t now, const Wo
   }
 }
 
-Result StoreAttempt(const QueueRecord& sent_copy, const Attempt& a, const WorkOptions& options) {
-  StoreLock lock;
-  QueueStore store;
-  if (Result r = lock.Take(); !r) return r;
-  if (Result r = LoadStore(&store); !r) return r;
-  auto at = std::find_if(store.records.begin(), store.records.end(),
-                         [&](const QueueRecord& r) { return RecordId(r) == RecordId(sent_copy); });
-  // A job taken out of the store meanwhile still had its call.
-  QueueRecord job = at != store.records.end() ? *at : sent_copy;
-  RecordAttempt(&job, a, dos::Now(), options);
-  if (at != store.records.end() && job.queue_number() == gammalink::kQueuePending) {
-    *at = job;  // waits for its next call in its place
-  } else {
+// Writes the attempt into the run's store and saves it at once, so that a
+// run that stops after this call never dials the job again for it.
+Result StoreAttempt(QueueStore* store, uint32_t id, const Attempt& a, const WorkOptions& options) {
+  auto at = std::find_if(store->records.begin(), store->records.end(),
+                         [&](const QueueRecord& r) { return RecordId(r) == id; });
+  RecordAttempt(&*at, a, dos::Now(), options);
+  if (at->queue_number() != gammalink::kQueuePending) {
     // Sent keeps the order jobs finished in.
-    if (at != store.records.end()) store.records.erase(at);
-    store.records.push_back(job);
+    const QueueRecord job = *at;
+    store->records.erase(at);
+    store->records.push_back(job);
   }
-  return SaveStore(store);
+  return SaveStore(*store);
 }
 
 // The last fax number handed out, kept so that numbers go round all 999
@@ -144,15 +138,16 @@ void SaveLastFaxNumber(int n) {
   if (!ok || dos::ReplaceFile(kLastFaxNewFile, kLastFaxFile) != 0) dos::DeleteFile(kLastFaxNewFile);
 }
 
-std::string FirstPageName(int n) { return FormatText("%c%03dP001.TIF", kBoardLetter, n); }
+std::string PageName(int fax, int page) { return FormatText("%c%03dP%03d.TIF", kBoardLetter, fax, page); }
+std::string ReceivedPage(int fax, int page) { return std::string(kReceiveDir) + "\\" + PageName(fax, page); }
 
 // The next fax number after the last one whose pages are neither in the
 // receive folder nor named by a Received record; 0 when none is free.
 int FreeFaxNumber(const QueueStore& store, int last) {
   for (int step = 1; step <= kMaxFaxNumber; ++step) {
     const int n = (last + step - 1) % kMaxFaxNumber + 1;
-    const std::string name = FirstPageName(n);
-    bool used = FileExists(std::string(kReceiveDir) + "\\" + name) != 0;
+    const std::string name = PageName(n, 1);
+    bool used = FileExists(ReceivedPage(n, 1)) != 0;
     for (const QueueRecord& r : store.records) {
       dos::PathParts parts;
       dos::SplitPath(r.received_file(), &parts);
@@ -183,7 +178,7 @@ Result WriteReceivedPages(int number, const std::vector<FaxPage>& pages) {
     return Result::Error(kPagesWriteFailed, std::string("cannot make ") + kReceiveDir);
   }
   for (size_t i = 0; i < pages.size(); ++i) {
-    std::string page = FormatText("%s\\%c%03dP%03d.TIF", kReceiveDir, kBoardLetter, number, static_cast<int>(i + 1));
+    std::string page = ReceivedPage(number, static_cast<int>(i + 1));
     std::string host;
     if (!dos::ToHostPath(page, &host)) return Result::Error(kPagesWriteFailed, "cannot place " + page);
     if (Result r = WriteFaxTiff(host, std::span<const FaxPage>(&pages[i], 1), FaxCoding::kG4); !r) return r;
@@ -215,20 +210,10 @@ int CallResultCode(CallOutcome outcome) {
 
 Result SendDueJobs(const WorkOptions& options, int* jobs_sent) {
   *jobs_sent = 0;
-  // Two work runs at once would both dial the same job: the lock on \GAMMA
-  // is held for the whole run (the store's own lock only while it changes).
-  dos::HostDirectoryLock work_lock;
-  std::string store_dir;
-  if (!dos::ToHostPath(kStoreDir, &store_dir) || work_lock.Lock(store_dir, false) != 0) {
-    std::printf("Another work run is sending: nothing done\n");
-    return Result::Ok();
-  }
+  // The site lock, held for the whole run, keeps every other program off
+  // the store: it is read once and written after each call.
   QueueStore store;
-  {
-    StoreLock lock;
-    if (Result r = lock.Take(); !r) return r;
-    if (Result r = LoadStore(&store); !r) return r;
-  }
+  if (Result r = LoadStore(&store); !r) return r;
   std::vector<uint32_t> due = DueJobs(store, dos::Now());
   if (due.empty()) return Result::Ok();
   std::unique_ptr<FaxLine> line;
@@ -237,7 +222,7 @@ Result SendDueJobs(const WorkOptions& options, int* jobs_sent) {
     const QueueRecord job = *store.Find(id);
     Attempt attempt;
     if (Result r = CallOnce(*line, job, &attempt); !r) return r;
-    if (Result r = StoreAttempt(job, attempt, options); !r) return r;
+    if (Result r = StoreAttempt(&store, id, attempt, options); !r) return r;
     std::printf("Job %u to %s: result %d, %d pages, %d seconds\n", id, DialString(job).c_str(), attempt.result,
                 attempt.pages, attempt.seconds);
     ++*jobs_sent;
@@ -269,7 +254,7 @@ Result ReceiveFax(const std::string& csid, const std::string& user, const std::v
   // The pages first: a record never names pages that are not there.
   if (Result r = WriteReceivedPages(number, report.pages); !r) return r;
   std::string first;
-  dos::AbsoluteDosPath(FormatText("%s\\%c%03dP001.TIF", kReceiveDir, kBoardLetter, number), &first);
+  dos::AbsoluteDosPath(ReceivedPage(number, 1), &first);
   QueueRecord record;
   record.set_queue_number(gammalink::kQueueReceived);
   record.set_user(user);

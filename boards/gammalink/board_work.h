@@ -29,8 +29,9 @@ struct WorkOptions {
 // code. A delivered job goes to Sent with result 0. The Sent record holds
 // the attempts, the remote's CSID, the pages it confirmed, the seconds of
 // all its calls together and the result code. A job whose pages cannot be
-// read goes to Sent with that status, without a call. While one work run
-// sends, another does nothing.
+// read goes to Sent with that status, without a call. The caller holds the
+// site lock for the whole run (the program does), so no other program
+// changes the store meanwhile.
 Result SendDueJobs(const WorkOptions& options, int* jobs_sent);
 
 // A remote fax machine calls with the pages of the host files (PCX, DCX,
