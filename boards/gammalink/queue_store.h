@@ -57,6 +57,15 @@ inline constexpr size_t kHeaderNumber = 204;
 inline constexpr size_t kNextAttempt = 206;
 inline constexpr size_t kQueuedTime = 210;
 inline constexpr size_t kPagesKind = 214;
+
+// Each run of the board's own fields lies in a gap of the gateway's.
+namespace gq = gammalink::queue;
+static_assert(kPreviousLink + 4 <= gq::kQueueNumber);
+static_assert(gq::kStartTime + 4 <= kPriority && kPriority + 2 <= gq::kReceiveState);
+static_assert(gq::kRetryCount + 2 <= kDial && kDial + kDialWidth <= kLocalCsid);
+static_assert(kLocalCsid + kLocalCsidWidth <= kHeader && kHeader + kHeaderWidth <= kHeaderNumber);
+static_assert(kHeaderNumber + 2 <= kNextAttempt && kNextAttempt + 4 <= kQueuedTime);
+static_assert(kQueuedTime + 4 <= kPagesKind && kPagesKind + 2 <= gq::kJobFile);
 }  // namespace board_field
 
 // The board's fields of a record, beside the gateway's accessors.
