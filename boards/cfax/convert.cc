@@ -7,6 +7,7 @@
 
 #include "boards/cfax/board_console.h"
 #include "boards/cfax/page_set.h"
+#include "boards/common/artwork.h"
 #include "boards/pages/documents.h"
 #include "boards/pages/page_files.h"
 #include "dos/dospath.h"
@@ -61,17 +62,17 @@ int StatusOf(const Result& r) {
   }
 }
 
-// A graphics reference is a DOS path of the site. CONVERT runs in \CFAX
-// while the documents come from the gateway root, so a relative reference
-// that is not found there is looked for in the gateway root.
+// A text's graphics reference: a relative one not found in \CFAX (where
+// CONVERT runs) is looked for in the gateway root. Only the gateway's own
+// artwork is placed: the text may have come from any mail user.
 bool ResolveReference(std::string_view reference, std::string* host) {
-  const std::string ref(reference);
+  std::string ref(reference);
   const bool relative =
       !ref.empty() && !dos::IsSeparator(ref[0]) && !(ref.size() > 1 && ref[1] == ':');
   if (relative && !FileExists(ref) && FileExists(std::string(kGatewayRoot) + "\\" + ref)) {
-    return dos::ToHostPath(std::string(kGatewayRoot) + "\\" + ref, host);
+    ref = std::string(kGatewayRoot) + "\\" + ref;
   }
-  return dos::ToHostPath(ref, host);
+  return IsGatewayArtwork(ref, kGatewayRoot) && dos::ToHostPath(ref, host);
 }
 
 TextLayout LayoutFor(Resolution resolution) {

@@ -1,5 +1,7 @@
 #include "boards/gammalink/job_pages.h"
 
+#include "boards/common/artwork.h"
+
 #include "boards/gammalink/board_codes.h"
 #include "boards/gammalink/fax_files.h"
 #include "boards/pages/documents.h"
@@ -23,24 +25,6 @@ std::string FirstWord(const std::string& line) {
 
 }  // namespace
 
-// True when the path names a file of the gateway root (the working
-// directory) or its folders, outside the folders that hold people's faxes.
-bool IsGatewayArtwork(std::string_view path) {
-  dos::DosLocation file;
-  dos::DosLocation root;
-  if (!dos::LocateDosPath(path, &file) || !dos::LocateDosPath(".", &root)) return false;
-  if (file.drive != root.drive || file.components.size() <= root.components.size()) return false;
-  for (size_t i = 0; i < root.components.size(); ++i) {
-    if (!EqualsIgnoreCase(file.components[i], root.components[i])) return false;
-  }
-  if (file.components.size() == root.components.size() + 1) return true;
-  const std::string& folder = file.components[root.components.size()];
-  for (const char* faxes : {"INCOMING", "OUTTRAY", "OUTGOING"}) {
-    if (EqualsIgnoreCase(folder, faxes)) return false;
-  }
-  return true;
-}
-
 TextLayout BoardTextLayout() {
   TextLayout layout;
   // The gateway's own graphics (TOP, BOTTOM, the setup's defaults) lie in
@@ -48,7 +32,7 @@ TextLayout BoardTextLayout() {
   // outside must not place other files of this PC on its pages: received
   // faxes and other senders' pages least of all.
   layout.resolve_reference = [](std::string_view reference, std::string* host_path) {
-    return IsGatewayArtwork(reference) && dos::ToHostPath(reference, host_path);
+    return IsGatewayArtwork(reference, ".") && dos::ToHostPath(reference, host_path);
   };
   return layout;
 }

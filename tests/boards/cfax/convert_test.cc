@@ -93,6 +93,20 @@ TEST_F(ConvertTest, TextInkStandsWhereTheLinesAre) {
   EXPECT_NE(Convert("/t", "/s").status, 0);
 }
 
+TEST_F(ConvertTest, TextPlacesOnlyTheGatewaysOwnArtwork) {
+  // A mailed text naming a received fax, a queued page or a file of the
+  // board's folder gets none of them on its pages.
+  const Picture picture = TestPicture(240, 90);
+  site_.WritePcx("KVS/INCOMING/7.PCX", picture, 98);
+  site_.WritePcx("KVS/OUTTRAY/7.PCX", picture, 98);
+  site_.WritePcx("CFAX/SECRET.PCX", picture, 98);
+  for (const char* ref : {"INCOMING\\7.PCX", "\\KVS\\OUTTRAY\\7.PCX", "SECRET.PCX", "\\CFAX\\SECRET.PCX",
+                          "..\\CFAX\\SECRET.PCX"}) {
+    Document(std::string("@/") + ref + "@/\r\n");
+    EXPECT_NE(Convert("/t", "/s").status, 0) << ref;
+  }
+}
+
 TEST_F(ConvertTest, ImagesTakeTheRequestedResolution) {
   // An odd height: the last row of a fine picture has no partner.
   const Picture picture = TestPicture(300, 121);
