@@ -10,10 +10,10 @@ namespace faxgate::cfax::text {
 // A missing OUTLIST is made by OpenList; one that still cannot be opened
 // leaves nothing to say beyond what the list operations said.
 inline const pass::OutlistTexts kOutlist = {
-    "",
-    "OUTLIST cannot be rewritten: no fax sent in this run",
-    "OUTLIST write failed: old OUTLIST kept, no more faxes sent",
-    "OUTLIST could not be replaced: old OUTLIST kept",
+    .no_list = "",
+    .no_replacement = "OUTLIST cannot be rewritten: no fax sent in this run",
+    .item_not_written = "OUTLIST write failed: old OUTLIST kept, no more faxes sent",
+    .not_replaced = "OUTLIST could not be replaced: old OUTLIST kept",
 };
 
 inline constexpr const char kWaitingForIncoming[] = "Waiting for incoming";

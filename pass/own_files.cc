@@ -1,56 +1,29 @@
 #include "pass/own_files.h"
 
-#include <optional>
-#include <vector>
+#include <string>
 
-#include "dos/dospath.h"
-#include "lib/fax_paths.h"
+#include "dos/resolve.h"
 #include "lib/strutil.h"
 #include "pass/admin_notes.h"
 
 namespace faxgate::pass {
 
-std::string NormalPath(std::string_view full_path) {
-  std::vector<std::string> steps;
-  std::string head;
-  std::string step;
-  auto take = [&] {
-    if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
-    } else if (!step.empty() && step != ".") {
-      steps.push_back(step);
-    }
-    step.clear();
-  };
-  size_t i = 0;
-  if (full_path.size() >= 2 && full_path[1] == ':') {
-    head = std::string(full_path.substr(0, 2));
-    i = 2;
-  }
-  for (; i < full_path.size(); ++i) {
-    if (dos::IsSeparator(full_path[i])) {
-      take();
-    } else {
-      step += ToUpperAscii(full_path[i]);
-    }
-  }
-  take();
-  std::string out;
-  for (char& c : head) c = ToUpperAscii(c);
-  out = head;
-  for (const std::string& s : steps) out += "\\" + s;
-  return out.empty() ? "\\" : out;
-}
-
 bool IsGatewayOwnFile(std::string_view path) {
-  const std::optional<std::string> full = MakeFullPath(path);
+  // Both paths are taken apart the way the file is opened later: "." and
+  // "..", a NUL and dots that end a name ("TRANSITLIST.") are resolved as
+  // the host resolves them, so no spelling reaches the file unrecognised.
   const std::string root = CurrentGatewayRoot();
-  if (!full || root.empty()) return false;
-  const std::string file = NormalPath(*full);
-  const std::string base = NormalPath(root);
+  dos::DosLocation file;
+  dos::DosLocation base;
+  if (root.empty() || !dos::LocateDosPath(path, &file) || !dos::LocateDosPath(root, &base)) return false;
+  const size_t depth = base.components.size();
+  // A file inside one of the directories, not the directory itself.
+  if (file.drive != base.drive || file.components.size() < depth + 2) return false;
+  for (size_t i = 0; i < depth; ++i) {
+    if (!EqualsIgnoreCase(file.components[i], base.components[i])) return false;
+  }
   for (const char* dir : {"TRANSITLIST", "SETUP", "LOG"}) {
-    const std::string inside = base + "\\" + dir + "\\";
-    if (file.compare(0, inside.size(), inside) == 0) return true;
+    if (EqualsIgnoreCase(file.components[depth], dir)) return true;
   }
   return false;
 }

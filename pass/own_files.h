@@ -3,14 +3,9 @@
 #ifndef FAXGATE_PASS_OWN_FILES_H_
 #define FAXGATE_PASS_OWN_FILES_H_
 
-#include <string>
 #include <string_view>
 
 namespace faxgate::pass {
-
-// The path with "." and ".." steps taken out and in capitals
-// ("C:\KVS\OUT\..\SETUP\ADM.WDP" is "C:\KVS\SETUP\ADM.WDP").
-std::string NormalPath(std::string_view full_path);
 
 // True when an attachment's path (taken from the current directory, the
 // gateway root) names a file in the root's TRANSITLIST\, SETUP\ or LOG\.

@@ -24,17 +24,21 @@ using faxgate::testing::StoredCsid;
 class StoppedPassTest : public ::testing::Test {
  protected:
   RunResult Mailhub() { return site_.Run("mailhub-cfax", {}); }
+  // OUTLIST with one item whose letter converts to three lines.
+  void QueueOneLetter() {
+    site_.site().WriteFile("KVS/DOCS/0042.TXT", "Dear Jane,\r\n");
+    site_.ConverterPages("t", {PageBytes(Lines(3, 'b'))});
+    OutItem o;
+    o.files = "DOCS\\0042.TXT";
+    site_.WriteOutList({MakeItem(o)});
+  }
   CfaxSite site_;
 };
 
 // Stopped while CFAXSEND was sending: the fax may have gone, and goes again;
 // the administrator is told so.
 TEST_F(StoppedPassTest, FaxTheBoardWasSendingGoesAgainAndIsNamed) {
-  site_.site().WriteFile("KVS/DOCS/0042.TXT", "Dear Jane,\r\n");
-  site_.ConverterPages("t", {PageBytes(Lines(3, 'b'))});
-  OutItem o;
-  o.files = "DOCS\\0042.TXT";
-  site_.WriteOutList({MakeItem(o)});
+  QueueOneLetter();
   site_.SetStatuses("CFAXSEND", "KILL\n0\n");
   EXPECT_NE(Mailhub().status, 0);
   ASSERT_EQ(site_.OutList()[0].status(), faxgate::kStatusPending);
@@ -50,11 +54,7 @@ TEST_F(StoppedPassTest, FaxTheBoardWasSendingGoesAgainAndIsNamed) {
 // Stopped while CONVERT worked on a copy: the attachment itself stays where
 // the message names it, and the next run sends it.
 TEST_F(StoppedPassTest, AttachmentOutlivesAStopDuringItsConversion) {
-  site_.site().WriteFile("KVS/DOCS/0042.TXT", "Dear Jane,\r\n");
-  site_.ConverterPages("t", {PageBytes(Lines(3, 'b'))});
-  OutItem o;
-  o.files = "DOCS\\0042.TXT";
-  site_.WriteOutList({MakeItem(o)});
+  QueueOneLetter();
   site_.SetStatuses("CONVERT", "KILL\n0\n");
   EXPECT_NE(Mailhub().status, 0);
   EXPECT_EQ(site_.site().ReadFile("KVS/DOCS/0042.TXT"), "Dear Jane,\r\n");
@@ -89,7 +89,8 @@ TEST_F(StoppedPassTest, ReceivedFaxAnnouncedBeforeTheStopIsNotAnnouncedAgain) {
 TEST_F(StoppedPassTest, GatewayFilesAreRefusedAsAttachments) {
   std::vector<ListItem> items;
   int16_t n = 1;
-  for (const char* files : {"TRANSITLIST\\OUTLIST", "..\\KVS\\setup\\ADM.WDP", "C:\\KVS\\LOG\\TRACE.LOG"}) {
+  for (const char* files : {"TRANSITLIST\\OUTLIST", "..\\KVS\\setup\\ADM.WDP", "C:\\KVS\\LOG\\TRACE.LOG",
+                            "TRANSITLIST.\\OUTLIST"}) {
     OutItem o;
     o.number = n++;
     o.files = files;
@@ -99,7 +100,7 @@ TEST_F(StoppedPassTest, GatewayFilesAreRefusedAsAttachments) {
   RunResult r = Mailhub();
   ASSERT_EQ(r.status, 0);
   items = site_.OutList();
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 4u);
   for (const ListItem& item : items) {
     EXPECT_EQ(item.status(), faxgate::kStatusRejected);
     EXPECT_EQ(item.notice_text(), "Incorrect file format converting " + item.file_list());

@@ -141,12 +141,12 @@ TEST_F(StoppedPassTest, ReceivedFaxFlushedBeforeTheStopIsAnnouncedOnce) {
 // Files of the gateway are never sent, however the path reaches them.
 TEST_F(StoppedPassTest, GatewayFilesAreRefusedAsAttachments) {
   g_.WriteOutList({GammaSite::FaxItem(1, "TRANSITLIST\\OUTLIST"), GammaSite::FaxItem(2, "..\\KVS\\setup\\ADM.WDP"),
-                   GammaSite::FaxItem(3, "C:\\KVS\\LOG\\TRACE.LOG")});
+                   GammaSite::FaxItem(3, "C:\\KVS\\LOG\\TRACE.LOG"), GammaSite::FaxItem(4, "TRANSITLIST.\\OUTLIST")});
   const std::string lists = g_.Read("KVS/TRANSITLIST/OUTLIST");
   RunResult r = g_.Mailhub();
   ASSERT_EQ(r.status, 0);
   std::vector<ListItem> items = g_.OutList();
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 4u);
   for (const ListItem& item : items) {
     EXPECT_EQ(item.status(), kStatusRejected);
     EXPECT_TRUE(Contains(item.notice_text(), "Attached file conversion error -1")) << item.notice_text();
