@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <strings.h>
+#include <vector>
+
+#include "dos/host_dirs.h"
 
 namespace dos {
 
@@ -108,12 +111,6 @@ int AppendHostFile(const std::string& path, std::string_view bytes) {
   return CloseKeepingErrno(fd, WriteAll(fd, bytes));
 }
 
-int RenameHostFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return -1;
-  SyncDirectory(DirectoryOf(to));
-  return 0;
-}
-
 int DeleteHostFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
   return 0;
@@ -140,15 +137,12 @@ bool FindHostName(const std::string& dir, const std::string& name, std::string* 
 }
 
 int RemoveHostDirectory(const std::string& path) {
-  DIR* d = ::opendir(path.c_str());
-  if (d == nullptr) return -1;
-  int rc = 0;
-  while (struct dirent* e = ::readdir(d)) {
-    std::string entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (::unlink((path + "/" + entry).c_str()) != 0) rc = -1;
+  // The names are taken first: a folder is not changed while it is read.
+  std::vector<std::string> names;
+  int rc = ListHostDirectory(path, &names);
+  for (const std::string& name : names) {
+    if (::unlink((path + "/" + name).c_str()) != 0) rc = -1;
   }
-  ::closedir(d);
   if (::rmdir(path.c_str()) != 0) rc = -1;
   return rc;
 }

@@ -22,10 +22,6 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes);
 // Appends bytes to a file, creating it when missing. 0, or -1 with errno set.
 int AppendHostFile(const std::string& path, std::string_view bytes);
 
-// Renames a file over another (replacing it), then flushes the directory, so
-// that a crash leaves the old or the new file. 0, or -1 with errno set.
-int RenameHostFile(const std::string& from, const std::string& to);
-
 // Deletes a file; a missing file is fine. 0, or -1 with errno set.
 int DeleteHostFile(const std::string& path);
 

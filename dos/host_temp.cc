@@ -1,26 +1,15 @@
 #include "dos/host_temp.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
+
+#include "dos/host_file.h"
 
 namespace dos {
 
 HostTempDirectory::~HostTempDirectory() {
-  if (path_.empty()) return;
-  if (DIR* d = ::opendir(path_.c_str())) {
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    for (const auto& n : names) ::unlink((path_ + "/" + n).c_str());
-  }
-  ::rmdir(path_.c_str());
+  if (!path_.empty()) RemoveHostDirectory(path_);
 }
 
 int HostTempDirectory::Create() {

@@ -129,16 +129,10 @@ bool SplitWords(std::string_view text, std::vector<std::string>* words) {
   return true;
 }
 
-bool ParseInt(std::string_view text, int low, int high, int* value) {
-  int v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
-bool ParseLevel(std::string_view text, double low, double high, double* value) {
-  double v = 0;
+// A whole number text (int or double) within [low, high].
+template <typename T>
+bool ParseNumber(std::string_view text, T low, T high, T* value) {
+  T v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
   *value = v;
@@ -196,18 +190,18 @@ bool ApplyClause(const std::vector<std::string>& w, RemoteMachine* remote) {
   const std::string first = n > 0 ? Lower(w[0]) : "";
   if (n == 1 && first == "answer") remote->answer = AnswerKind::kFax;
   else if (n == 1 && first == "busy") remote->answer = AnswerKind::kBusy;
-  else if (n == 2 && first == "busy") return ParseInt(w[1], 1, 1000000, &remote->busy_calls);
+  else if (n == 2 && first == "busy") return ParseNumber(w[1], 1, 1000000, &remote->busy_calls);
   else if (n == 2 && Phrase(w, 2) == "no answer") remote->answer = AnswerKind::kNoAnswer;
   else if (n == 3 && Phrase(w, 3) == "no dial tone") remote->answer = AnswerKind::kNoDialTone;
   else if (n == 1 && first == "voice") remote->answer = AnswerKind::kVoice;
-  else if (n == 4 && Phrase(w, 3) == "hang up after") return ParseInt(w[3], 1, 100000, &remote->hang_up_after);
+  else if (n == 4 && Phrase(w, 3) == "hang up after") return ParseNumber(w[3], 1, 100000, &remote->hang_up_after);
   else if (n == 2 && first == "csid" && w[1].size() <= kMaxCsidLength) remote->csid = w[1];
-  else if (n == 4 && Phrase(w, 3) == "seconds per page") return ParseInt(w[3], 0, 3600, &remote->seconds_per_page);
+  else if (n == 4 && Phrase(w, 3) == "seconds per page") return ParseNumber(w[3], 0, 3600, &remote->seconds_per_page);
   else if (n == 2 && first == "modem") return ParseModem(w[1], &remote->fastest_modem);
   else if (first == "compression") return ParseCompressions(w, &remote->compressions);
   else if (n == 2 && first == "ecm" && (Lower(w[1]) == "yes" || Lower(w[1]) == "no")) remote->ecm = Lower(w[1]) == "yes";
-  else if (n == 2 && first == "noise") return ParseLevel(w[1], -100, 0, &remote->noise_dbm0);
-  else if (n == 2 && first == "attenuation") return ParseLevel(w[1], 0, 60, &remote->attenuation_db);
+  else if (n == 2 && first == "noise") return ParseNumber(w[1], -100.0, 0.0, &remote->noise_dbm0);
+  else if (n == 2 && first == "attenuation") return ParseNumber(w[1], 0.0, 60.0, &remote->attenuation_db);
   else return false;
   return true;
 }
@@ -316,18 +310,30 @@ std::string DialDigits(std::string_view dial_string) {
   return digits;
 }
 
+// Iterative, going back only to the last "*": a long dial string against a
+// pattern of many stars takes time in proportion to their sizes, not
+// exponential time.
 bool MatchDialPattern(std::string_view pattern, std::string_view digits) {
-  if (pattern.empty()) return digits.empty();
-  if (pattern.front() == '*') {
-    while (pattern.size() > 1 && pattern[1] == '*') pattern.remove_prefix(1);
-    for (size_t skip = 0; skip <= digits.size(); ++skip) {
-      if (MatchDialPattern(pattern.substr(1), digits.substr(skip))) return true;
+  size_t p = 0;
+  size_t d = 0;
+  size_t star = std::string_view::npos;
+  size_t resume = 0;
+  while (d < digits.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = d;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == digits[d])) {
+      ++p;
+      ++d;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      d = ++resume;
+    } else {
+      return false;
     }
-    return false;
   }
-  if (digits.empty()) return false;
-  if (pattern.front() != '?' && pattern.front() != digits.front()) return false;
-  return MatchDialPattern(pattern.substr(1), digits.substr(1));
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 RemoteMachine RemoteFor(const BoardSettings& settings, std::string_view digits) {

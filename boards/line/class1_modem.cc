@@ -77,9 +77,10 @@ int Class1Modem::ReadByte(int timeout_ms) {
       if (n == 0) return -1;
     }
     const uint8_t c = input_[next_++];
-    // A result code ends with CR LF; the data after CONNECT starts after the LF.
+    // A result code ends with CR LF; the data after CONNECT starts after the
+    // LF. Only a reply's CR counts: CR LF inside frame data are data.
     const bool skip = after_cr_ && c == '\n';
-    after_cr_ = c == '\r';
+    after_cr_ = false;
     if (!skip) return c;
   }
 }
@@ -87,11 +88,19 @@ int Class1Modem::ReadByte(int timeout_ms) {
 ModemReply Class1Modem::Await(int timeout_ms, std::vector<std::string>* lines) {
   const int64_t deadline = dos::SteadyMilliseconds() + timeout_ms;
   std::string& line = line_;
+  // A modem that keeps talking without a result code still runs out of
+  // time: past the deadline the port is polled once more, then no longer.
+  bool polled_late = false;
   for (;;) {
     const int left = static_cast<int>(std::max<int64_t>(0, deadline - dos::SteadyMilliseconds()));
+    if (left == 0 && next_ >= input_.size()) {
+      if (polled_late) return ModemReply::kTimeout;
+      polled_late = true;
+    }
     const int c = ReadByte(left);
     if (c == -2) return ModemReply::kGone;
     if (c == -1) return ModemReply::kTimeout;
+    after_cr_ = c == '\r';
     if (c != '\r' && c != '\n') {
       if (line.size() < 256) line += static_cast<char>(c);
       continue;

@@ -11,6 +11,11 @@
 
 namespace faxgate::boards {
 
+// The time a call may take: 5 minutes to set up and 10 a page (line time on
+// the simulated line, wall time on the modem), after which it is cut as
+// failed, so that a session or a modem that stalls never hangs a board.
+constexpr int CallSecondsAllowed(int pages) { return 300 + 600 * pages; }
+
 // Outcomes straight from the [line] rules: no fax session, every page the
 // remote takes arrives as it was sent, seconds per page as the rule says.
 std::unique_ptr<FaxLine> MakeRulesLine(const std::string& drive_root, const BoardSettings& settings);

@@ -18,10 +18,6 @@ constexpr int kCommandMs = 5000;
 // Dialling, ringing and the far machine's answer; a modem gives up with NO
 // CARRIER after its own wait (S7), usually sooner.
 constexpr int kDialMs = 90000;
-// Wall time for setting up a call and for each page, after which the call
-// is cut as failed (a stalled modem never hangs a board).
-constexpr int kSetupSeconds = 300;
-constexpr int kSecondsPerPage = 600;
 
 // The dial command's result codes as a board hears them. NO CARRIER means
 // the modem heard no fax machine before its wait ran out: no answer, or a
@@ -82,7 +78,7 @@ class ModemLine : public FaxLine {
       return Result::Ok();
     }
     FaxTerminalEnd end;
-    const int limit = kSetupSeconds + kSecondsPerPage * static_cast<int>(request.pages.size());
+    const int limit = CallSecondsAllowed(static_cast<int>(request.pages.size()));
     r = SendByClass1(&modem, setup, limit, &end, &report->seconds);
     HangUp(&modem, ModemReply::kOk);
     if (!r.ok()) return r;

@@ -71,6 +71,9 @@ Result RemoteFolder::CountCall(int* call) {
     if (std::sscanf(text.c_str(), "%d", &count) != 1 || count < 0) {
       return Result::Error(-1, path + ": not a call count");
     }
+  } else if (dos::LastErrorKind() != dos::ErrorKind::kNotFound) {
+    // A count that cannot be read is not started again from nothing.
+    return HostError(path);
   }
   *call = count + 1;
   if (dos::ReplaceHostFile(path, std::to_string(*call) + "\n") != 0) return HostError(path);

@@ -17,10 +17,6 @@ namespace {
 // Fixed seeds: a noisy call goes the same way every time it is made.
 constexpr int kForwardNoiseSeed = 1201;
 constexpr int kBackNoiseSeed = 3407;
-// Line time allowed for setting up a call and for each page, after which
-// the call is cut as failed (a session that stalls never hangs a board).
-constexpr int kSetupSeconds = 300;
-constexpr int kSecondsPerPage = 600;
 
 // The board's own fax machine offers everything.
 FaxTerminalSetup BoardTerminal(const std::string& ident) {
@@ -76,7 +72,7 @@ Result Carry(T30SessionSetup setup, const RemoteMachine& remote, std::span<const
   setup.answerer.receive_file = files.receive();
   setup.to_answerer = {remote.attenuation_db, remote.noise_dbm0, kForwardNoiseSeed};
   setup.to_caller = {remote.attenuation_db, remote.noise_dbm0, kBackNoiseSeed};
-  setup.max_seconds = kSetupSeconds + kSecondsPerPage * static_cast<int>(pages.size());
+  setup.max_seconds = CallSecondsAllowed(static_cast<int>(pages.size()));
   r = RunT30Session(setup, end);
   if (r.ok()) r = ReadReceived(files.receive(), end->answerer.pages_received, received);
   return r;

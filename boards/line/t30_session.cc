@@ -205,9 +205,12 @@ Result RunT30Session(const T30SessionSetup& setup, T30SessionEnd* end) {
     } else {
       back.fill(0);
     }
-    to_answerer.Carry(forward);
+    // Nobody is left to hear the caller once the answerer has hung up.
+    if (line_up) {
+      to_answerer.Carry(forward);
+      answerer.Hear(forward);
+    }
     to_caller.Carry(back);
-    if (line_up) answerer.Hear(forward);
     caller.Hear(back);
     end->samples += kBlock;
     if (line_up && hang_up.Due(answerer)) {

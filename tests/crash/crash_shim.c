@@ -99,33 +99,28 @@ static mode_t mode_arg(int flags, va_list ap) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(ap, int) : 0;
 }
 
+/* The opens: the mode argument is there only with O_CREAT or O_TMPFILE; an
+ * open that can change a file is a step. */
+#define OPEN_STEP(name) \
+  REAL(name); \
+  va_list ap; \
+  va_start(ap, flags); \
+  mode_t mode = mode_arg(flags, ap); \
+  va_end(ap); \
+  if (changes_file(flags)) FAIL_IF(step(0))
+
 int open(const char *path, int flags, ...) {
-  REAL(open);
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = mode_arg(flags, ap);
-  va_end(ap);
-  if (changes_file(flags)) FAIL_IF(step(0));
+  OPEN_STEP(open);
   return real_open(path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...) {
-  REAL(open64);
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = mode_arg(flags, ap);
-  va_end(ap);
-  if (changes_file(flags)) FAIL_IF(step(0));
+  OPEN_STEP(open64);
   return real_open64(path, flags, mode);
 }
 
 int openat(int dir, const char *path, int flags, ...) {
-  REAL(openat);
-  va_list ap;
-  va_start(ap, flags);
-  mode_t mode = mode_arg(flags, ap);
-  va_end(ap);
-  if (changes_file(flags)) FAIL_IF(step(0));
+  OPEN_STEP(openat);
   return real_openat(dir, path, flags, mode);
 }
 

@@ -104,6 +104,10 @@ TEST(BoardSettingsTest, DialPatternsMatchTheDigitsOfTheDialString) {
       {"555*", "555", true},        {"*34", "5551234", true},       {"*34", "5551243", false},
       {"555?234", "5559234", true}, {"555?234", "555234", false},   {"*", "", true},
       {"*****9", "1234569", true},  {"**********x", "1111111111111111111111111111", false},
+      {"*12*3", "1121213", true},   {"1*2?", "1332", false},        {"", "", true},
+      {"", "1", false},             {"5?5*", "5", false},
+      // Many stars against a long number: no exponential going back.
+      {"*1*1*1*1*1*1*1*1*1*1*2", "1111111111111111111111111111111111111111111111111111111111111", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchDialPattern(c.pattern, c.digits), c.match) << c.pattern << " " << c.digits;
 }

@@ -10,6 +10,7 @@
 #include "boards/line/fax_line.h"
 #include "boards/line/lines.h"
 #include "boards/line/modem_check.h"
+#include "dos/serial_port.h"
 #include "tests/boards/line/line_test_support.h"
 #include "tests/boards/line/modem_emulator.h"
 #include "tests/support/temp_site.h"
@@ -204,6 +205,29 @@ TEST_F(ModemLineTest, TheCheckShowsWhatTheModemSaysAndThatItIsClassOne) {
   EXPECT_NE(text.find("AT+FTM=?: 24,48,72,73,74,96,97,98,121,122,145,146"), std::string::npos) << text;
   EXPECT_NE(text.find("ready: a Class 1 fax modem, pages up to V.17 (14400 bit/s)\n"), std::string::npos) << text;
   EXPECT_FALSE(CheckModem(site_.Host("NO-SUCH-MODEM"), &text).ok());
+}
+
+// A bare pseudo-terminal for the far end: the test speaks as the modem.
+class RawModemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name;
+    ASSERT_EQ(far_.OpenPseudoTerminal(&name), 0);
+    ASSERT_TRUE(modem_.Open(name).ok());
+  }
+  dos::SerialPort far_;
+  Class1Modem modem_;
+};
+
+// Frame data is binary: a CR LF in it are two bytes of the frame; only the
+// CR LF that ends a reply is dropped.
+TEST_F(RawModemTest, ACarriageReturnLineFeedInFrameDataIsKept) {
+  const std::string bytes = "CONNECT\r\n\x0d\x0a\x7e";
+  ASSERT_EQ(far_.Write(bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(modem_.Await(5000), ModemReply::kConnect);
+  EXPECT_EQ(modem_.ReadByte(5000), 0x0d);
+  EXPECT_EQ(modem_.ReadByte(5000), 0x0a);
+  EXPECT_EQ(modem_.ReadByte(5000), 0x7e);
 }
 
 TEST(Class1Test, TheFastestModemIsTheFastestTheModemOffersWithAllBelowIt) {

@@ -120,6 +120,13 @@ TEST_F(RulesLineTest, ADamagedCallCountIsAnErrorNotAFreshStart) {
   Result r = MakeRulesLine(site_.root(), settings)->Dial({"5", "OURS", "", pages_}, &report);
   EXPECT_EQ(r.what(), site_.Host("REMOTE/5/CALLS") + ": not a call count");
   EXPECT_EQ(site_.ReadFile("REMOTE/5/CALLS"), "lots\n");
+  // Nor is a count that cannot be read at all (here: far too long).
+  const std::string junk(100, '7');
+  site_.WriteFile("REMOTE/6/CALLS", junk);
+  r = MakeRulesLine(site_.root(), settings)->Dial({"6", "OURS", "", pages_}, &report);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.what().rfind(site_.Host("REMOTE/6/CALLS") + ": ", 0), 0u) << r.what();
+  EXPECT_EQ(site_.ReadFile("REMOTE/6/CALLS"), junk);
 }
 
 }  // namespace
