@@ -109,11 +109,9 @@ Result Damaged(std::string_view name, const MemoryFile& f) {
 }
 
 // A one-bit, one-sample directory read a scan line at a time.
-Result ReadBilevel(TIFF* t, std::string_view name, const MemoryFile& f, uint32_t width,
+// `invert` when its zero bits are black.
+Result ReadBilevel(TIFF* t, std::string_view name, const MemoryFile& f, uint32_t width, bool invert,
                    FaxPage* page) {
-  uint16_t photometric = PHOTOMETRIC_MINISWHITE;
-  TIFFGetFieldDefaulted(t, TIFFTAG_PHOTOMETRIC, &photometric);
-  const bool invert = photometric == PHOTOMETRIC_MINISBLACK;
   const tmsize_t line = TIFFScanlineSize(t);
   if (line <= 0) return Damaged(name, f);
   std::vector<unsigned char> buf(static_cast<size_t>(line) + 8);
@@ -162,7 +160,8 @@ Result ReadDirectory(TIFF* t, std::string_view name, const MemoryFile& f, Resolu
   TIFFGetFieldDefaulted(t, TIFFTAG_PHOTOMETRIC, &photometric);
   const bool bilevel = bits == 1 && samples == 1 && !TIFFIsTiled(t) &&
                        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK);
-  return bilevel ? ReadBilevel(t, name, f, width, page) : ReadAnyImage(t, name, f, width, page);
+  return bilevel ? ReadBilevel(t, name, f, width, photometric == PHOTOMETRIC_MINISBLACK, page)
+                 : ReadAnyImage(t, name, f, width, page);
 }
 
 void SetPageTags(TIFF* t, int width, int height, Resolution resolution, FaxCoding coding, int number,

@@ -152,9 +152,10 @@ Result ReadPnmImage(Bytes b, size_t* pos, std::string_view name, Resolution unst
     return true;
   };
   for (int y = 0; y < height; ++y) {
-    const std::string at = "image data ends at line " + std::to_string(y);
+    // Made only when the data ends: not a string for every row.
+    auto ends = [&] { return Damaged(name, "netpbm", "image data ends at line " + std::to_string(y)); };
     if (kind == 4) {
-      if (*pos + bits.size() > b.size()) return Damaged(name, "netpbm", at);
+      if (*pos + bits.size() > b.size()) return ends();
       PutBitRow(page, y, b.data() + *pos, static_cast<int>(width));
       *pos += bits.size();
       continue;
@@ -164,13 +165,13 @@ Result ReadPnmImage(Bytes b, size_t* pos, std::string_view name, Resolution unst
       if (kind == 1) {
         // Plain PBM digits may stand without blanks between them.
         while (*pos < b.size() && (b[*pos] != '0' && b[*pos] != '1')) ++*pos;
-        if (*pos >= b.size()) return Damaged(name, "netpbm", at);
+        if (*pos >= b.size()) return ends();
         lum = b[(*pos)++] == '1' ? 0 : 255;
       } else {
         long sum = 0;
         for (int c = 0; c < channels; ++c) {
           long v;
-          if (!sample(&v)) return Damaged(name, "netpbm", at);
+          if (!sample(&v)) return ends();
           sum += v * (c == 0 && channels == 3 ? 299 : c == 1 ? 587 : c == 2 ? 114 : 1000);
         }
         lum = sum * 255 / (maxval * 1000);

@@ -58,8 +58,6 @@ Result CfaxPageBytes(const std::string& host_path, const FaxPage& page, std::vec
   return Result::Ok();
 }
 
-void AppendText(std::string* out, const std::string& text) { out->append(text); }
-
 }  // namespace
 
 FaxPage FitToFaxWidth(const FaxPage& page) {
@@ -138,7 +136,7 @@ Result WritePdf(const std::string& host_path, std::span<const FaxPage> pages) {
   std::vector<size_t> offsets;  // of objects 1, 2, ...
   auto begin_object = [&]() {
     offsets.push_back(pdf.size());
-    AppendText(&pdf, std::to_string(offsets.size()) + " 0 obj\n");
+    pdf += std::to_string(offsets.size()) + " 0 obj\n";
   };
   const size_t n = pages.size();
   begin_object();
@@ -197,9 +195,9 @@ void PngToVector(png_structp png, png_bytep data, png_size_t length) {
 
 void PngNoFlush(png_structp) {}
 
-// Encodes rows already inverted for PNG (0 = black); false when libpng fails.
-bool EncodePng(const FaxPage& page, const std::vector<unsigned char>& rows,
-               std::vector<unsigned char>* out) {
+// Encodes a page whose bits are already inverted for PNG (0 = black);
+// false when libpng fails.
+bool EncodePng(const FaxPage& page, std::vector<unsigned char>* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -214,9 +212,8 @@ bool EncodePng(const FaxPage& page, const std::vector<unsigned char>& rows,
   // 204 dots an inch across, 196 down, in dots per metre.
   png_set_pHYs(png, info, 8031, 7717, PNG_RESOLUTION_METER);
   png_write_info(png, info);
-  const size_t rb = static_cast<size_t>(page.row_bytes());
   for (int y = 0; y < page.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rows.data() + static_cast<size_t>(y) * rb));
+    png_write_row(png, const_cast<png_bytep>(page.row(y)));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -226,11 +223,11 @@ bool EncodePng(const FaxPage& page, const std::vector<unsigned char>& rows,
 
 Result WritePng(const std::string& host_path, const FaxPage& page) {
   if (Result r = CheckPage(host_path, page); !r) return r;
-  const FaxPage fine = ToResolution(page, Resolution::kFine);
-  std::vector<unsigned char> rows(fine.bits);
-  for (auto& b : rows) b = static_cast<unsigned char>(~b);
+  // The fine copy is ours to invert in place.
+  FaxPage fine = ToResolution(page, Resolution::kFine);
+  for (auto& b : fine.bits) b = static_cast<unsigned char>(~b);
   std::vector<unsigned char> file;
-  if (!EncodePng(fine, rows, &file))
+  if (!EncodePng(fine, &file))
     return Result::Error(kPagesWriteFailed, host_path + ": PNG encoding failed");
   return WriteWholeFile(host_path, AsText(file));
 }
