@@ -102,6 +102,7 @@ void DescribeFile(PreviewCache* cache, const std::string& host_path, FileRef* re
     return;
   }
   ref->pages = e.pages;
+  ref->host_path = host_path;
 }
 
 void CollectList(PreviewCache* cache, const char* list, const char* tag, ListView* view) {
@@ -347,6 +348,20 @@ void CollectSiteStatus(PreviewCache* cache, SiteStatus* status) {
     }
     status->remotes.push_back(std::move(remote));
   }
+}
+
+std::map<std::string, std::string> PictureFiles(const SiteStatus& status) {
+  std::map<std::string, std::string> files;
+  auto note = [&](const FileRef& f) {
+    if (!f.key.empty() && !f.host_path.empty()) files[f.key] = f.host_path;
+  };
+  for (const ListView* list : {&status.outlist, &status.inlist})
+    for (const ItemRow& row : list->items)
+      for (const FileRef& f : row.files) note(f);
+  for (const QueueFile& q : status.print_queue) note(q.file);
+  for (const RemoteView& r : status.remotes)
+    for (const FileRef& f : r.files) note(f);
+  return files;
 }
 
 bool FindPreviewFile(std::string_view key, std::string* host_path) {

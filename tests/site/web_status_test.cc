@@ -1,6 +1,7 @@
 // What the status page gathers from a site and how it shows it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utime.h>
 
@@ -97,6 +98,13 @@ TEST(WebStatusTest, PictureKeysNameOnlyTheSitesOwnPageFiles) {
   EXPECT_EQ(status.outlist.items[0].files[1].key, "");
   ASSERT_EQ(status.print_queue.size(), 1u);
   EXPECT_EQ(status.print_queue[0].file.key, "queue/A001P001.PCX");
+  // The pictures of the page are found where the lookup above finds them.
+  const std::map<std::string, std::string> pictures = faxgate::tools::PictureFiles(status);
+  const std::map<std::string, std::string> expected = {
+      {"out/1/1", site.Host("KVS/PLAN.PCX")},
+      {"out/1/3", site.Host("outside.pcx")},
+      {"queue/A001P001.PCX", site.Host("KVS/OUTTRAY/A001P001.PCX")}};
+  EXPECT_EQ(pictures, expected);
 }
 
 TEST(WebStatusTest, RemoteMachinesAreShownInTheOrderOfTheirNumbers) {
