@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 #include <utime.h>
 
 #include "boards/pages/page_files.h"
@@ -53,6 +54,28 @@ TEST(WebStatusTest, ALongListShowsItsLastItems) {
   EXPECT_NE(page.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos);
   // Gathering made nothing.
   EXPECT_FALSE(site.Exists("KVS/TRANSITLIST/INLIST"));
+}
+
+TEST(WebStatusTest, ACfaxSetIsKeptInTheCacheUntilItsPagesChange) {
+  TempSite site;
+  const faxgate::boards::FaxPage page = faxgate::boards::FaxPage::White(
+      faxgate::boards::kFaxWidth, 100, faxgate::boards::Resolution::kFine);
+  const std::vector<faxgate::boards::FaxPage> two = {page, page};
+  ASSERT_TRUE(faxgate::boards::WriteCfaxSet(site.Host("A001"), two).ok());
+  PreviewCache cache;
+  const PreviewCache::Entry& first = cache.Get(site.Host("A001"));
+  ASSERT_TRUE(first.result.ok()) << first.result.what();
+  EXPECT_EQ(first.pages, 2);
+  // Stamped, so a reload does not decode it again.
+  EXPECT_GE(first.size, 0);
+  const long long stamped = first.size;
+  EXPECT_EQ(cache.Get(site.Host("A001")).size, stamped);
+  // A page more is a new set.
+  const std::vector<faxgate::boards::FaxPage> three = {page, page, page};
+  ASSERT_TRUE(faxgate::boards::WriteCfaxSet(site.Host("A001"), three).ok());
+  const PreviewCache::Entry& again = cache.Get(site.Host("A001"));
+  EXPECT_EQ(again.pages, 3);
+  EXPECT_NE(again.size, stamped);
 }
 
 TEST(WebStatusTest, PictureKeysNameOnlyTheSitesOwnPageFiles) {
