@@ -222,7 +222,7 @@ int RunBatchLoop(int argc, char** argv) {
   if (std::optional<int> status = EnterSite(argc, argv, kProgram, kUsage)) return *status;
   LoopOptions options;
   if (ParseOptions(argc, argv, &options) != 0) return 2;
-  if (!CheckGatewayRoot(kProgram)) return 2;
+  if (!CheckGatewayFolders(kProgram)) return 2;
   const BoardKind board = InstalledBoard();
   if (board == BoardKind::kNone) {
     std::fprintf(stderr,

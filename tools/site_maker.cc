@@ -136,8 +136,15 @@ Result MakeFolders(const std::string& root, BoardKind board, std::vector<std::st
 // site has none yet; a site's own setup stays otherwise.
 Result WriteSetup(const SiteRequest& request, std::vector<std::string>* done,
                   SetupConfig* config) {
-  const bool have = dos::HostEntryExists("SETUP/ADM.WDP") && dos::HostEntryExists("SETUP/SRV.WDP");
+  const bool have_admin = dos::HostEntryExists("SETUP/ADM.WDP");
+  const bool have_services = dos::HostEntryExists("SETUP/SRV.WDP");
+  const bool have = have_admin && have_services;
   std::string error;
+  // One setup file without the other is the site's own, half kept: the
+  // default setup written over it would lose what it holds.
+  if (request.config_text.empty() && have_admin != have_services)
+    return Result::Error(1, std::string("KVS/SETUP/") + (have_admin ? "SRV.WDP" : "ADM.WDP") +
+                                " is missing: give the setup with --config FILE");
   if (!request.config_text.empty()) {
     if (ParseSetupText(request.config_text, config, &error) != 0)
       return Result::Error(2, "--config: " + error);

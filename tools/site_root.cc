@@ -7,7 +7,7 @@
 
 namespace faxgate::tools {
 
-bool CheckGatewayRoot(std::string_view program) {
+bool CheckGatewayFolders(std::string_view program) {
   if (dos::IsDirectory("SETUP") || dos::IsDirectory("TRANSITLIST")) return true;
   const std::string name(program);
   std::fprintf(stderr,

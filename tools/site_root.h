@@ -8,8 +8,9 @@ namespace faxgate::tools {
 
 // True when the working directory looks like a gateway root: it holds
 // SETUP\ or TRANSITLIST\. Otherwise says so on the standard error stream,
-// naming the program, and returns false.
-bool CheckGatewayRoot(std::string_view program);
+// naming the program, and returns false. (faxgate::CheckGatewayRoot, the
+// passes' check, refuses only the drive root.)
+bool CheckGatewayFolders(std::string_view program);
 
 }  // namespace faxgate::tools
 

@@ -102,6 +102,7 @@ void DescribeFile(PreviewCache* cache, const std::string& host_path, FileRef* re
     return;
   }
   ref->pages = e.pages;
+  ref->host_path = host_path;
 }
 
 void CollectList(PreviewCache* cache, const char* list, const char* tag, ListView* view) {
@@ -288,11 +289,32 @@ constexpr const char kStyle[] =
     ".problem{color:#a31515}.empty{color:#777}"
     "pre{background:#f7f7f7;border:1px solid #ddd;padding:6px;white-space:pre-wrap;margin:4px 0}";
 
+// The stamp of a page file, or of a CFAX set named by its base name (no
+// file of that name): its page files' sizes summed and their latest time,
+// so a page added, changed or taken away is seen. size stays -1 when there
+// is nothing to stamp.
+void PageFileStamp(const std::string& host_path, long long* size, long long* mtime) {
+  if (dos::HostFileStamp(host_path, size, mtime) == 0) return;
+  *size = -1;
+  *mtime = -1;
+  char ext[8];
+  for (int k = 0; k <= 999; ++k) {
+    std::snprintf(ext, sizeof ext, ".%03d", k);
+    long long page_size = 0, page_time = 0;
+    if (dos::HostFileStamp(host_path + ext, &page_size, &page_time) != 0) {
+      if (k == 0) continue;  // a set starts at .000 or .001
+      break;
+    }
+    *size = (*size < 0 ? 0 : *size) + page_size + 1;  // + 1: a page of no bytes counts
+    if (page_time > *mtime) *mtime = page_time;
+  }
+}
+
 }  // namespace
 
 const PreviewCache::Entry& PreviewCache::Get(const std::string& host_path) {
   long long size = -1, mtime = -1;
-  dos::HostFileStamp(host_path, &size, &mtime);
+  PageFileStamp(host_path, &size, &mtime);
   // Files leave the site (printed, cleaned up); their entries go too, all
   // at once now and then, so a server that runs for months stays small.
   if (entries_.size() >= kMaxEntries && !entries_.count(host_path)) entries_.clear();
@@ -347,6 +369,20 @@ void CollectSiteStatus(PreviewCache* cache, SiteStatus* status) {
     }
     status->remotes.push_back(std::move(remote));
   }
+}
+
+std::map<std::string, std::string> PictureFiles(const SiteStatus& status) {
+  std::map<std::string, std::string> files;
+  auto note = [&](const FileRef& f) {
+    if (!f.key.empty() && !f.host_path.empty()) files[f.key] = f.host_path;
+  };
+  for (const ListView* list : {&status.outlist, &status.inlist})
+    for (const ItemRow& row : list->items)
+      for (const FileRef& f : row.files) note(f);
+  for (const QueueFile& q : status.print_queue) note(q.file);
+  for (const RemoteView& r : status.remotes)
+    for (const FileRef& f : r.files) note(f);
+  return files;
 }
 
 bool FindPreviewFile(std::string_view key, std::string* host_path) {

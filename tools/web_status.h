@@ -35,6 +35,7 @@ struct FileRef {
   std::string key;
   int pages = 0;        // pages the file holds (0 when not a page file)
   std::string problem;  // why a page file could not be read
+  std::string host_path;  // where the pictures are read from (with key)
 };
 
 struct ItemRow {
@@ -103,6 +104,10 @@ void CollectSiteStatus(PreviewCache* cache, SiteStatus* status);
 // the files the page shows; false when the key names none of them. Names
 // in a key are only compared with what the site holds, never opened.
 bool FindPreviewFile(std::string_view key, std::string* host_path);
+
+// The host path of every file with pictures on the page, by its key: the
+// pictures a page asks for are found here without reading the lists again.
+std::map<std::string, std::string> PictureFiles(const SiteStatus& status);
 
 // The status page: one HTML document that reloads itself.
 std::string RenderStatusPage(const SiteStatus& status);

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -91,13 +92,29 @@ httplib::Server::HandlerResponse CheckRequest(const std::string& token,
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
-void ServePicture(PreviewCache* cache, const httplib::Request& req, httplib::Response& res) {
+// What the page last gathered: its pictures' files by key.
+struct Shown {
+  PreviewCache cache;
+  std::map<std::string, std::string> pictures;
+};
+
+// A picture of a file the last page showed is found among its files; the
+// lists are read again only for a key that page did not hold.
+bool FindPicture(const Shown& shown, const std::string& key, std::string* host_path) {
+  auto found = shown.pictures.find(key);
+  if (found == shown.pictures.end()) return FindPreviewFile(key, host_path);
+  *host_path = found->second;
+  return true;
+}
+
+void ServePicture(Shown* shown, const httplib::Request& req, httplib::Response& res) {
   const bool thumb = req.matches[1] == "thumb";
   const std::string key = req.matches[2];
   const int page = std::stoi(req.matches[3]);
   std::lock_guard<std::mutex> lock(site_mutex);
+  PreviewCache* cache = &shown->cache;
   std::string host_path;
-  if (page < 1 || !FindPreviewFile(key, &host_path)) {
+  if (page < 1 || !FindPicture(*shown, key, &host_path)) {
     Refuse(res, 404, "No such page.\n");
     return;
   }
@@ -132,7 +149,7 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
 
 int ServeStatusPage(const WebOptions& options) {
   httplib::Server server;
-  PreviewCache cache;
+  Shown shown;
   SetSecurityHeaders(&server);
   server.set_payload_max_length(64 * 1024);
   server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
@@ -142,13 +159,14 @@ int ServeStatusPage(const WebOptions& options) {
     SiteStatus status;
     {
       std::lock_guard<std::mutex> lock(site_mutex);
-      CollectSiteStatus(&cache, &status);
+      CollectSiteStatus(&shown.cache, &status);
+      shown.pictures = PictureFiles(status);
     }
     res.set_content(RenderStatusPage(status), "text/html; charset=utf-8");
   });
   server.Get(R"(/(thumb|page)/([A-Za-z0-9_./~$-]+)/(\d{1,4})\.png)",
              [&](const httplib::Request& req, httplib::Response& res) {
-               ServePicture(&cache, req, res);
+               ServePicture(&shown, req, res);
              });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) res.set_content("Not found.\n", "text/plain; charset=utf-8");
@@ -201,7 +219,7 @@ int RunWebTool(int argc, char** argv) {
     return 2;
   }
   if (dos::InitPlatform(kProgram) != 0) return 1;
-  if (!CheckGatewayRoot(kProgram)) return 1;
+  if (!CheckGatewayFolders(kProgram)) return 1;
   return ServeStatusPage(options);
 }
 

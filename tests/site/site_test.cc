@@ -140,6 +140,17 @@ TEST(SiteTest, RunningItAgainKeepsTheSitesData) {
   }
   EXPECT_EQ(site.ReadFile("gate/KVS/SETUP/ADM.WDP"), setup);
   EXPECT_FALSE(site.Exists("gate/CFAX"));
+
+  // A setup half there is not replaced by the default one.
+  ASSERT_EQ(faxgate::testing::RunShellCommand(
+                site, "rm " + ShellQuote(dir + "/KVS/SETUP/SRV.WDP"))
+                .status,
+            0);
+  RunResult half = MakeSite(site, {dir, "--board", "gammalink"});
+  EXPECT_EQ(half.status, 1);
+  EXPECT_NE(half.err.find("KVS/SETUP/SRV.WDP is missing"), std::string::npos) << half.err;
+  EXPECT_EQ(site.ReadFile("gate/KVS/SETUP/ADM.WDP"), setup);
+  EXPECT_FALSE(site.Exists("gate/KVS/SETUP/SRV.WDP"));
 }
 
 // A site of a board with one fax to a remote that answers, and a page for

@@ -1,7 +1,9 @@
 // What the status page gathers from a site and how it shows it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 #include <utime.h>
 
 #include "boards/pages/page_files.h"
@@ -54,6 +56,28 @@ TEST(WebStatusTest, ALongListShowsItsLastItems) {
   EXPECT_FALSE(site.Exists("KVS/TRANSITLIST/INLIST"));
 }
 
+TEST(WebStatusTest, ACfaxSetIsKeptInTheCacheUntilItsPagesChange) {
+  TempSite site;
+  const faxgate::boards::FaxPage page = faxgate::boards::FaxPage::White(
+      faxgate::boards::kFaxWidth, 100, faxgate::boards::Resolution::kFine);
+  const std::vector<faxgate::boards::FaxPage> two = {page, page};
+  ASSERT_TRUE(faxgate::boards::WriteCfaxSet(site.Host("A001"), two).ok());
+  PreviewCache cache;
+  const PreviewCache::Entry& first = cache.Get(site.Host("A001"));
+  ASSERT_TRUE(first.result.ok()) << first.result.what();
+  EXPECT_EQ(first.pages, 2);
+  // Stamped, so a reload does not decode it again.
+  EXPECT_GE(first.size, 0);
+  const long long stamped = first.size;
+  EXPECT_EQ(cache.Get(site.Host("A001")).size, stamped);
+  // A page more is a new set.
+  const std::vector<faxgate::boards::FaxPage> three = {page, page, page};
+  ASSERT_TRUE(faxgate::boards::WriteCfaxSet(site.Host("A001"), three).ok());
+  const PreviewCache::Entry& again = cache.Get(site.Host("A001"));
+  EXPECT_EQ(again.pages, 3);
+  EXPECT_NE(again.size, stamped);
+}
+
 TEST(WebStatusTest, PictureKeysNameOnlyTheSitesOwnPageFiles) {
   TempSite site;
   site.MakeDir("KVS/TRANSITLIST");
@@ -97,6 +121,13 @@ TEST(WebStatusTest, PictureKeysNameOnlyTheSitesOwnPageFiles) {
   EXPECT_EQ(status.outlist.items[0].files[1].key, "");
   ASSERT_EQ(status.print_queue.size(), 1u);
   EXPECT_EQ(status.print_queue[0].file.key, "queue/A001P001.PCX");
+  // The pictures of the page are found where the lookup above finds them.
+  const std::map<std::string, std::string> pictures = faxgate::tools::PictureFiles(status);
+  const std::map<std::string, std::string> expected = {
+      {"out/1/1", site.Host("KVS/PLAN.PCX")},
+      {"out/1/3", site.Host("outside.pcx")},
+      {"queue/A001P001.PCX", site.Host("KVS/OUTTRAY/A001P001.PCX")}};
+  EXPECT_EQ(pictures, expected);
 }
 
 TEST(WebStatusTest, RemoteMachinesAreShownInTheOrderOfTheirNumbers) {
